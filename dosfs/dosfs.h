@@ -1,0 +1,162 @@
+// DOS-style file and process services on a POSIX host.
+//
+// Paths stay in their DOS form everywhere above this layer (backslashes, drive
+// letters, upper case names). Each call translates the DOS path to a host path:
+//   - '\' and '/' both separate components;
+//   - "X:" is looked up in the drive map of the environment variable
+//     BRINDLE_DRIVES ("C=/srv/bbs/c;D=/mnt/d"); an unmapped drive fails with
+//     DOS_ERR_INVALID_DRIVE and a message naming the drive and the variable;
+//   - relative paths are relative to the current directory;
+//   - every existing component is matched without regard to case; a new file
+//     or directory is created with the name as given.
+//
+// Every function sets the error returned by dos_last_error() on failure.
+// Nothing here throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// DOS error numbers, as the callers' retry loops and messages know them.
+enum dos_error : int {
+    DOS_OK = 0,
+    DOS_ERR_INVALID_FUNCTION = 1,
+    DOS_ERR_FILE_NOT_FOUND = 2,
+    DOS_ERR_PATH_NOT_FOUND = 3,
+    DOS_ERR_TOO_MANY_OPEN = 4,
+    DOS_ERR_ACCESS_DENIED = 5,   // also: a conflicting sharing lock
+    DOS_ERR_INVALID_HANDLE = 6,
+    DOS_ERR_NO_MEMORY = 8,
+    DOS_ERR_INVALID_DRIVE = 15,  // unmapped drive letter
+    DOS_ERR_NO_MORE_FILES = 18,
+    DOS_ERR_WRITE_FAULT = 29,
+    DOS_ERR_READ_FAULT = 30,
+    DOS_ERR_LOCK_VIOLATION = 33, // a byte range held by someone else
+    DOS_ERR_DISK_FULL = 39,
+    DOS_ERR_FILE_EXISTS = 80,
+};
+
+int dos_last_error();
+// Human-readable text of the last failure, including the path or drive it
+// concerns ("drive Q: is not mapped in BRINDLE_DRIVES (path Q:\BBS\CTRL\)").
+const std::string& dos_last_error_text();
+
+// Translate a DOS path to the host path it means now. Returns false (and sets
+// the error) for an unmapped drive or an untranslatable path.
+bool dos_host_path(const std::string& dos_path, std::string* host_path);
+
+// ---- Handles -----------------------------------------------------------
+
+// Access bits, as the C libraries of DOS compilers spell them.
+enum : unsigned {
+    DOS_O_RDONLY = 0x0001,
+    DOS_O_WRONLY = 0x0002,
+    DOS_O_RDWR = 0x0004,
+    DOS_O_CREAT = 0x0100,
+    DOS_O_TRUNC = 0x0200,
+    DOS_O_EXCL = 0x0400,
+    DOS_O_APPEND = 0x0800,
+};
+
+// Sharing modes. Emulated with open-file-description locks over the whole
+// file: deny-write takes a shared lock, deny-read and deny-all an exclusive
+// one, deny-none no lock. A conflict fails at once with DOS_ERR_ACCESS_DENIED.
+enum dos_share : int {
+    DOS_SH_COMPAT = 0,
+    DOS_SH_DENY_ALL = 1,
+    DOS_SH_DENY_WRITE = 2,
+    DOS_SH_DENY_READ = 3,
+    DOS_SH_DENY_NONE = 4,
+};
+
+// Returns a handle (>= 0) or -1.
+int dos_open(const std::string& path, unsigned access, dos_share share);
+// Returns bytes transferred or -1. A short read is not an error.
+long dos_read(int handle, void* buf, size_t n);
+long dos_write(int handle, const void* buf, size_t n);
+enum dos_seek_origin : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
+long dos_seek(int handle, long offset, dos_seek_origin origin);
+long dos_file_length(int handle);
+int dos_truncate(int handle, long size);  // 0 or -1; grows with zeros too
+int dos_flush(int handle);                // commit to disk; 0 or -1
+int dos_close(int handle);                // 0 or -1; releases every lock
+
+// Byte-range record locks (non-blocking). A range held by another open of
+// the file fails with DOS_ERR_LOCK_VIOLATION. Released on close.
+int dos_lock(int handle, long offset, long length);
+int dos_unlock(int handle, long offset, long length);
+
+// ---- Names -------------------------------------------------------------
+
+int dos_rename(const std::string& from, const std::string& to);  // 0 or -1
+int dos_delete(const std::string& path);                         // 0 or -1
+int dos_mkdir(const std::string& path);                          // 0 or -1
+int dos_rmdir(const std::string& path);                          // 0 or -1
+// A second name for an existing file (used to keep a backup while the new
+// contents are renamed into place). 0 or -1.
+int dos_link(const std::string& existing, const std::string& new_name);
+// Flush the directory that holds path, so a rename in it survives a crash.
+int dos_sync_dir(const std::string& path);
+
+// File attributes.
+enum : uint8_t {
+    DOS_A_RDONLY = 0x01,
+    DOS_A_HIDDEN = 0x02,
+    DOS_A_SYSTEM = 0x04,
+    DOS_A_VOLUME = 0x08,
+    DOS_A_SUBDIR = 0x10,
+    DOS_A_ARCH = 0x20,
+};
+// Read-only is the owner write bit; hidden is a leading dot; directories have
+// DOS_A_SUBDIR. Returns the attribute byte or -1.
+int dos_get_attr(const std::string& path);
+// Only DOS_A_RDONLY is meaningful on the host. 0 or -1.
+int dos_set_attr(const std::string& path, uint8_t attr);
+
+// DOS packed date and time (date: bits 15-9 year-1980, 8-5 month, 4-0 day;
+// time: 15-11 hours, 10-5 minutes, 4-0 seconds/2), in local time.
+struct dos_ftime {
+    uint16_t date;
+    uint16_t time;
+};
+int dos_get_ftime(int handle, dos_ftime* out);
+int dos_set_ftime(int handle, dos_ftime value);
+int dos_get_ftime_path(const std::string& path, dos_ftime* out);
+
+// ---- Directory search (find first / find next) -------------------------
+
+struct dos_find {
+    std::string name;  // the entry's name as stored on the host
+    uint8_t attrib = 0;
+    uint32_t size = 0;
+    dos_ftime ftime{};
+    // internal state
+    std::vector<std::string> pending;
+    std::string host_dir;
+    uint8_t want_attrib = 0;
+};
+// Pattern: a DOS path whose last component may hold '*' and '?' (DOS rules:
+// "*.*" matches every name, "*" matches names without an extension too).
+// Entries that are hidden, system or directories are found only when their
+// bits are in attrib, as DOS does; "." and ".." are never returned.
+// Returns 0 and fills the record, or -1 with DOS_ERR_FILE_NOT_FOUND /
+// DOS_ERR_NO_MORE_FILES / DOS_ERR_PATH_NOT_FOUND.
+int dos_find_first(const std::string& pattern, uint8_t attrib, dos_find* f);
+int dos_find_next(dos_find* f);
+bool dos_wildcard_match(const std::string& pattern, const std::string& name);
+
+// ---- Processes ---------------------------------------------------------
+
+// Run a program with arguments (no shell involved) and wait for it.
+// Returns its exit status (0-255), or -1 when it could not be started.
+int dos_spawn_wait(const std::string& program, const std::vector<std::string>& args);
+
+// ---- Test hooks --------------------------------------------------------
+
+// Make the n-th dos_write from now on fail (n >= 1) with DOS_ERR_WRITE_FAULT;
+// 0 switches the hook off. Used by fault-injection tests only.
+void dos_test_fail_nth_write(int n);
+// Likewise for dos_close and dos_flush (the n-th call fails).
+void dos_test_fail_nth_close(int n);
