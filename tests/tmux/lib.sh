@@ -1,0 +1,47 @@
+# Helpers for tests that drive a program in a real terminal under tmux.
+# Each test gets its own tmux server (socket) so tests can run in parallel.
+
+tmux_setup() {
+    TMUX_SOCKET="bt$$_${RANDOM}"
+    WORK=$(mktemp -d)
+    trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+}
+
+# tmux_start WIDTH HEIGHT COMMAND...: runs COMMAND in a new session; when it
+# ends, its exit code is written to $WORK/rc.
+tmux_start() {
+    local w=$1 h=$2; shift 2
+    local cmd="$*"
+    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -s t -x "$w" -y "$h" \
+        "TERM=${TEST_TERM:-screen-256color}; export TERM; $cmd; echo \$? > $WORK/rc; sleep 30"
+    tmux -L "$TMUX_SOCKET" set-option -g status off >/dev/null
+}
+
+tmux_keys() { tmux -L "$TMUX_SOCKET" send-keys -t t "$@"; }
+
+tmux_screen() { tmux -L "$TMUX_SOCKET" capture-pane -p -t t; }
+
+# tmux_wait_for TEXT [SECONDS]: waits until TEXT shows on the screen.
+tmux_wait_for() {
+    local text=$1 limit=${2:-10} i
+    for ((i = 0; i < limit * 20; i++)); do
+        if tmux_screen | grep -qF -- "$text"; then return 0; fi
+        sleep 0.05
+    done
+    echo "FAIL: '$text' did not appear; the screen was:" >&2
+    tmux_screen >&2
+    return 1
+}
+
+tmux_wait_exit() {
+    local limit=${1:-10} i
+    for ((i = 0; i < limit * 20; i++)); do
+        if [ -s "$WORK/rc" ]; then cat "$WORK/rc"; return 0; fi
+        sleep 0.05
+    done
+    echo "FAIL: the program did not exit; the screen was:" >&2
+    tmux_screen >&2
+    return 1
+}
+
+fail() { echo "FAIL: $*" >&2; tmux_screen >&2; exit 1; }
