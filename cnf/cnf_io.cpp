@@ -1,0 +1,588 @@
+// Opening, streams, field reading, safe replacement of files, and the small
+// shared routines of the configuration files.
+#include "cnf/cnf_io.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <thread>
+
+#include "cnf/cnf_globals.h"
+
+const reader_messages bcon_reader_messages = {
+    "\a\r\nError opening %s for read.\r\n",
+    "",
+    "",
+    "\a\r\nError allocating %u bytes of memory\r\n",
+    "\a\r\nERROR: Offset %lu in %s\r\n\r\n",
+};
+
+bool skip_dir_checks = false;
+bool skip_status_update = false;
+char current_node_dir[NODE_DIR_SIZE] = "";
+uint16_t last_read_node_num = 0;
+
+namespace {
+
+void vprint(const char* format, va_list args) {
+    char text[1024];
+    vsnprintf(text, sizeof text, format, args);
+    if (text[0] && cnf_report().print)
+        cnf_report().print(text);
+}
+
+// Formats one of the caller's message texts; an empty text prints nothing.
+void print_message(const char* format, ...) {
+    if (!format || !format[0])
+        return;
+    va_list args;
+    va_start(args, format);
+    vprint(format, args);
+    va_end(args);
+}
+
+int fail_alloc_countdown = 0;
+
+bool alloc_should_fail() {
+    if (fail_alloc_countdown <= 0)
+        return false;
+    return --fail_alloc_countdown == 0;
+}
+
+}  // namespace
+
+void cnf_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vprint(format, args);
+    va_end(args);
+}
+
+// ---- Opening -------------------------------------------------------------
+
+int nopen(const std::string& path, unsigned access) {
+    dos_share share = access == DOS_O_RDONLY ? DOS_SH_DENY_WRITE : DOS_SH_DENY_ALL;
+    int handle = dos_open(path, access, share);
+    for (int retry = 0; handle < 0 && dos_last_error() == DOS_ERR_ACCESS_DENIED; ++retry) {
+        if (retry == NOPEN_RETRIES) {
+            cnf_printf("\a\r\nNOPEN: ACCESS DENIED\r\n\a");
+            return -1;
+        }
+        // Another program holds the file: give it a moment to finish.
+        std::this_thread::sleep_for(std::chrono::milliseconds(NOPEN_PAUSE_MS));
+        handle = dos_open(path, access, share);
+    }
+    return handle;
+}
+
+cnf_stream::cnf_stream(int handle, bool append, size_t buffer_size)
+    : handle_(handle), append_(append), buffer_(buffer_size) {}
+
+cnf_stream::~cnf_stream() {
+    close();
+}
+
+size_t cnf_stream::read(void* buf, size_t n) {
+    if (handle_ < 0) {
+        eof_ = n > 0;
+        return 0;
+    }
+    if (writing_) {
+        if (!flush())
+            return 0;
+        writing_ = false;
+    }
+    auto* out = static_cast<unsigned char*>(buf);
+    size_t delivered = 0;
+    while (delivered < n) {
+        if (pos_ == fill_) {
+            long got = dos_read(handle_, buffer_.data(), buffer_.size());
+            pos_ = fill_ = 0;
+            if (got < 0)
+                error_ = true;
+            if (got <= 0)
+                break;
+            fill_ = static_cast<size_t>(got);
+        }
+        size_t part = std::min(n - delivered, fill_ - pos_);
+        std::memcpy(out + delivered, buffer_.data() + pos_, part);
+        pos_ += part;
+        delivered += part;
+    }
+    if (delivered < n)
+        eof_ = true;
+    return delivered;
+}
+
+bool cnf_stream::write(const void* buf, size_t n) {
+    if (handle_ < 0)
+        return false;
+    if (!writing_) {
+        // Drop unread input: the file position is where the reader stopped.
+        if (pos_ < fill_)
+            dos_seek(handle_, -static_cast<long>(fill_ - pos_), DOS_SEEK_CUR);
+        pos_ = fill_ = 0;
+        writing_ = true;
+    }
+    const auto* in = static_cast<const unsigned char*>(buf);
+    while (n > 0) {
+        if (fill_ == buffer_.size() && !flush())
+            return false;
+        size_t part = std::min(n, buffer_.size() - fill_);
+        std::memcpy(buffer_.data() + fill_, in, part);
+        fill_ += part;
+        in += part;
+        n -= part;
+    }
+    return true;
+}
+
+bool cnf_stream::flush() {
+    if (handle_ < 0)
+        return false;
+    if (!writing_ || fill_ == 0)
+        return !error_;
+    if (append_)
+        dos_seek(handle_, 0, DOS_SEEK_END);
+    long done = dos_write(handle_, buffer_.data(), fill_);
+    if (done != static_cast<long>(fill_))
+        error_ = true;
+    fill_ = 0;
+    return !error_;
+}
+
+bool cnf_stream::close() {
+    if (handle_ < 0)
+        return false;
+    bool ok = true;
+    if (writing_)
+        ok = flush();
+    if (dos_close(handle_) != 0)
+        ok = false;
+    handle_ = -1;
+    return ok && !error_;
+}
+
+std::unique_ptr<cnf_stream> nopen_stream(int* handle_out, const std::string& path,
+                                         unsigned access) {
+    int handle = nopen(path, access);
+    if (handle_out)
+        *handle_out = handle;
+    if (handle < 0)
+        return nullptr;
+    return std::make_unique<cnf_stream>(handle, (access & DOS_O_APPEND) != 0, CNF_READ_BUFFER);
+}
+
+// ---- Allocation ----------------------------------------------------------
+
+void cnf_test_fail_nth_alloc(int n) {
+    fail_alloc_countdown = n > 0 ? n : 0;
+}
+
+void* cnf_calloc(size_t size) {
+    if (alloc_should_fail())
+        return nullptr;
+    return std::calloc(1, size ? size : 1);
+}
+
+void* cnf_realloc(void* block, size_t size) {
+    if (alloc_should_fail())
+        return nullptr;
+    return std::realloc(block, size ? size : 1);
+}
+
+// ---- Reading -------------------------------------------------------------
+
+cnf_reader::cnf_reader(const reader_messages& messages, const std::string& dir,
+                       const char* file_name)
+    : messages_(messages), path_(dir + file_name), file_name_(file_name) {}
+
+bool cnf_reader::open() {
+    int handle = -1;
+    stream_ = nopen_stream(&handle, path_, DOS_O_RDONLY);
+    if (!stream_) {
+        print_message(messages_.open_error, path_.c_str());
+        return false;
+    }
+    print_message(messages_.reading, file_name_.c_str());
+    offset_ = 0;
+    return true;
+}
+
+void cnf_reader::close() {
+    if (stream_) {
+        stream_->close();
+        print_message(messages_.done, file_name_.c_str());
+    }
+}
+
+size_t cnf_reader::take(void* field, size_t width) {
+    std::memset(field, 0, width);
+    offset_ += static_cast<uint32_t>(width);
+    return stream_->read(field, width);
+}
+
+void cnf_reader::u8(uint8_t& value) {
+    take(&value, 1);
+}
+
+void cnf_reader::u16(uint16_t& value) {
+    unsigned char b[2];
+    take(b, 2);
+    value = static_cast<uint16_t>(b[0] | b[1] << 8);
+}
+
+void cnf_reader::u32(uint32_t& value) {
+    unsigned char b[4];
+    take(b, 4);
+    value = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+void cnf_reader::str(char* field, size_t width) {
+    take(field, width);
+    if (width)
+        field[width - 1] = '\0';
+}
+
+void cnf_reader::bytes(void* field, size_t width) {
+    take(field, width);
+}
+
+void cnf_reader::skip(size_t width) {
+    unsigned char word[2];
+    for (size_t done = 0; done < width; done += 2)
+        take(word, std::min<size_t>(2, width - done));
+}
+
+void cnf_reader::report_damage(const char* format, ...) {
+    print_message(messages_.offset_error, static_cast<unsigned long>(offset_),
+                  file_name_.c_str());
+    va_list args;
+    va_start(args, format);
+    vprint(format, args);
+    va_end(args);
+}
+
+void cnf_reader::report_alloc_failed(size_t size) {
+    read_alloc_failed(messages_, offset_, file_name_.c_str(), size);
+}
+
+void read_str_field(uint32_t& offset, char* field, size_t n, cnf_stream& stream) {
+    std::memset(field, 0, n + 1);
+    stream.read(field, n + 1);
+    field[n] = '\0';
+    offset += static_cast<uint32_t>(n + 1);
+}
+
+void read_alloc_failed(const reader_messages& messages, uint32_t offset, const char* file_name,
+                       size_t size) {
+    print_message(messages.offset_error, static_cast<unsigned long>(offset), file_name);
+    print_message(messages.alloc_error, static_cast<unsigned>(size));
+}
+
+// ---- Writing -------------------------------------------------------------
+
+void cnf_image::u16(uint16_t value) {
+    bytes_.push_back(static_cast<uint8_t>(value));
+    bytes_.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void cnf_image::u32(uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes_.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void cnf_image::str(const char* text, size_t width) {
+    size_t length = text ? strnlen(text, width) : 0;
+    if (length)
+        bytes_.insert(bytes_.end(), text, text + length);
+    bytes_.insert(bytes_.end(), width - length, 0);
+}
+
+void cnf_image::fill(size_t count, uint8_t value) {
+    bytes_.insert(bytes_.end(), count, value);
+}
+
+namespace {
+
+enum save_action { SAVE_OPENING, SAVE_WRITING, SAVE_CLOSING };
+
+void report_save_failure(int line, save_action action, const std::string& path) {
+    static const char* const words[] = {"opening", "writing", "closeing"};
+    if (cnf_report().error)
+        cnf_report().error("BCONMISC", line, words[action], path.c_str(), CNF_WRITE_ACCESS);
+}
+
+// Writes the image through the handle in buffer-sized pieces, then flushes
+// it to disk and closes it. Every step is checked.
+bool write_and_close(int handle, const std::vector<uint8_t>& bytes, save_action* failed) {
+    for (size_t done = 0; done < bytes.size(); done += CNF_WRITE_BUFFER) {
+        size_t part = std::min(CNF_WRITE_BUFFER, bytes.size() - done);
+        if (dos_write(handle, bytes.data() + done, part) != static_cast<long>(part)) {
+            *failed = SAVE_WRITING;
+            dos_close(handle);
+            return false;
+        }
+    }
+    if (dos_flush(handle) != 0) {
+        *failed = SAVE_WRITING;
+        dos_close(handle);
+        return false;
+    }
+    if (dos_close(handle) != 0) {
+        *failed = SAVE_CLOSING;
+        return false;
+    }
+    return true;
+}
+
+// Makes `copy` a second name of `original` (a hard link, or a copy where
+// links are not possible). Returns the failed action or -1.
+int duplicate_file(const std::string& original, const std::string& copy) {
+    dos_delete(copy);
+    if (dos_link(original, copy) == 0)
+        return -1;
+    int in = dos_open(original, DOS_O_RDONLY, DOS_SH_DENY_NONE);
+    if (in < 0)
+        return SAVE_OPENING;
+    std::vector<uint8_t> bytes;
+    unsigned char block[CNF_READ_BUFFER];
+    for (;;) {
+        long got = dos_read(in, block, sizeof block);
+        if (got < 0) {
+            dos_close(in);
+            return SAVE_OPENING;
+        }
+        if (got == 0)
+            break;
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    dos_close(in);
+    int out = dos_open(copy, CNF_WRITE_ACCESS, DOS_SH_DENY_ALL);
+    if (out < 0)
+        return SAVE_OPENING;
+    save_action failed = SAVE_WRITING;
+    if (!write_and_close(out, bytes, &failed)) {
+        dos_delete(copy);
+        return failed;
+    }
+    return -1;
+}
+
+// The temporary names live next to the file: "MAIN.$$$" for the new
+// contents and "MAIN.$CB" for the backup in the making.
+std::string sibling_name(const std::string& dir, const char* file_name, const char* extension) {
+    std::string name = file_name;
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return dir + name + extension;
+}
+
+}  // namespace
+
+bool cnf_save_file(const std::string& dir, const char* file_name, const char* backup_name,
+                   const cnf_image& image, int line) {
+    const std::string path = dir + file_name;
+    const std::string backup = dir + backup_name;
+    const std::string temp = sibling_name(dir, file_name, ".$$$");
+    const std::string backup_temp = sibling_name(dir, file_name, ".$CB");
+
+    // Hold the real file exclusively for the whole save, so nobody reads it
+    // half-replaced and a file held by another program is noticed here.
+    const bool existed = file_exists(path);
+    int lock = -1;
+    if (existed) {
+        lock = nopen(path, DOS_O_RDWR);
+        if (lock < 0) {
+            report_save_failure(line, SAVE_OPENING, path);
+            return false;
+        }
+    }
+    struct lock_release {
+        int handle;
+        ~lock_release() {
+            if (handle >= 0)
+                dos_close(handle);
+        }
+    } release{lock};
+
+    int out = nopen(temp, CNF_WRITE_ACCESS);
+    if (out < 0) {
+        report_save_failure(line, SAVE_OPENING, path);
+        return false;
+    }
+    save_action failed = SAVE_WRITING;
+    if (!write_and_close(out, image.bytes(), &failed)) {
+        dos_delete(temp);
+        report_save_failure(line, failed, path);
+        return false;
+    }
+
+    if (existed) {
+        int backup_failed = duplicate_file(path, backup_temp);
+        if (backup_failed >= 0) {
+            dos_delete(temp);
+            report_save_failure(line, static_cast<save_action>(backup_failed), backup);
+            return false;
+        }
+    }
+    if (dos_rename(temp, path) != 0) {
+        dos_delete(temp);
+        if (existed)
+            dos_delete(backup_temp);
+        report_save_failure(line, SAVE_WRITING, path);
+        return false;
+    }
+    bool ok = true;
+    if (existed && dos_rename(backup_temp, backup) != 0) {
+        // The new file is in place; only the backup could not be renamed.
+        dos_delete(backup_temp);
+        report_save_failure(line, SAVE_WRITING, backup);
+        ok = true;
+    }
+    dos_sync_dir(path);
+    return ok;
+}
+
+// ---- Paths ---------------------------------------------------------------
+
+size_t add_backslash(char* path, size_t size) {
+    size_t length = strnlen(path, size);
+    if (length > 0 && path[length - 1] != '\\' && length + 1 < size) {
+        path[length] = '\\';
+        path[length + 1] = '\0';
+    }
+    return length;
+}
+
+size_t add_backslash(std::string& path) {
+    size_t length = path.size();
+    if (length > 0 && path.back() != '\\')
+        path += '\\';
+    return length;
+}
+
+bool file_exists(const std::string& path) {
+    dos_find found;
+    return dos_find_first(path, 0, &found) == 0;
+}
+
+void make_dir(const std::string& path) {
+    if (path.empty())
+        return;
+    std::string dir = path;
+    if (dir.back() == '\\')
+        dir.pop_back();
+    // A drive root (or the drive itself) always exists.
+    if (dir.empty() || dir.back() == ':')
+        return;
+    dos_find found;
+    if (dos_find_first(dir, DOS_A_SUBDIR, &found) == 0)
+        return;
+    if (dos_mkdir(dir) != 0 && cnf_report().message) {
+        std::string text = "Failed to create " + dir;
+        cnf_report().message(text.c_str());
+    }
+}
+
+// ---- FidoNet addresses ---------------------------------------------------
+
+namespace {
+
+// Leading blanks, an optional sign, the digits that follow; kept as a
+// 16-bit unsigned number (0 when there are no digits).
+uint16_t decimal_value(const char* text) {
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    uint32_t value = 0;
+    while (*text >= '0' && *text <= '9')
+        value = value * 10 + static_cast<uint32_t>(*text++ - '0');
+    if (negative)
+        value = 0u - value;
+    return static_cast<uint16_t>(value);
+}
+
+}  // namespace
+
+fido_address fido_address_parse(const char* text, const fido_address* default_address) {
+    fido_address def = default_address ? *default_address : fido_address{1, 1, 1, 0};
+    fido_address address{};
+    const char* colon = std::strchr(text, ':');
+    const char* net_text = text;
+    if (colon) {
+        address.zone = decimal_value(text);
+        net_text = colon + 1;
+    } else {
+        address.zone = def.zone;
+    }
+    const char* slash = std::strchr(text, '/');
+    if (slash) {
+        address.net = decimal_value(net_text);
+        address.node = decimal_value(slash + 1);
+    } else {
+        address.net = def.net;
+        address.node = decimal_value(text);
+    }
+    const char* dot = std::strchr(text, '.');
+    address.point = dot ? decimal_value(dot + 1) : 0;
+    if (address.zone == 0)
+        address.zone = 1;
+    return address;
+}
+
+const char* fido_address_text(const fido_address& address) {
+    static char text[32];
+    if (address.point)
+        snprintf(text, sizeof text, "%u:%u/%u.%u", address.zone, address.net, address.node,
+                 address.point);
+    else
+        snprintf(text, sizeof text, "%u:%u/%u", address.zone, address.net, address.node);
+    return text;
+}
+
+// ---- Flag sets and day sets ----------------------------------------------
+
+uint32_t flags_from_string(char* text) {
+    uint32_t mask = 0;
+    for (char* c = text; *c; ++c) {
+        *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        if (*c >= 'A' && *c <= 'Z')
+            mask |= 1u << (*c - 'A');
+    }
+    return mask;
+}
+
+char* flags_to_string(uint32_t mask, char* buffer) {
+    for (int i = 0; i < 26; ++i)
+        buffer[i] = (mask & (1u << i)) ? static_cast<char>('A' + i) : ' ';
+    buffer[26] = '\0';
+    return buffer;
+}
+
+const char* days_text(uint8_t days) {
+    static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static char text[29];
+    text[0] = '\0';
+    for (int day = 0; day < 7; ++day) {
+        std::strcat(text, (days & (1u << day)) ? names[day] : "   ");
+        std::strcat(text, " ");
+    }
+    return text;
+}
+
+// ---- Little helpers --------------------------------------------------------
+
+void set_field(char* field, size_t size, const char* text) {
+    if (size == 0)
+        return;
+    size_t length = text ? strnlen(text, size - 1) : 0;
+    if (length)
+        std::memcpy(field, text, length);
+    std::memset(field + length, 0, size - length);
+}

@@ -1,0 +1,364 @@
+// What the six configuration files have in common: opening with sharing
+// modes and retries, the buffered stream, the field reader that keeps the
+// running offset and the end-of-file state, counted lists, the reader
+// messages, the safe replacement of a file, and the small path, address,
+// flag and day-set routines that readers, writers and editors share.
+//
+// Every file is a straight sequence of little-endian fields with no header.
+// Fixed-width strings ("str N") occupy exactly N bytes in the file: the
+// characters, then NUL bytes up to N. In memory they are char[N] holding at
+// most N-1 characters and a NUL.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cnf/report.h"
+#include "dosfs/dosfs.h"
+
+// ---- Reader messages -----------------------------------------------------
+
+// The five texts a reader prints, supplied by the caller (format strings).
+struct reader_messages {
+    const char* open_error;    // "%s": full path, when the file cannot be opened
+    const char* reading;       // "%s": bare file name, after opening
+    const char* done;          // "%s": bare file name, after closing
+    const char* alloc_error;   // "%u": bytes asked for, when a record cannot be allocated
+    const char* offset_error;  // "%lu", "%s": running offset and bare file name
+};
+
+// The texts bcon passes to every reader.
+extern const reader_messages bcon_reader_messages;
+
+// Print a printf-style text through the reporter's console output.
+void cnf_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- Opening files -------------------------------------------------------
+
+// Access values of the writers: write-only, create and truncate.
+constexpr unsigned CNF_WRITE_ACCESS = DOS_O_WRONLY | DOS_O_CREAT | DOS_O_TRUNC;  // 770
+
+// Open a file by handle. Sharing: deny-write when access is exactly read-only,
+// deny-all otherwise. While the open fails because another program holds the
+// file, it is retried up to 500 more times with a short pause between the
+// attempts (the loop bridges a collision of about a second); after the last
+// one "\a\r\nNOPEN: ACCESS DENIED\r\n\a" is printed. Returns the handle or -1.
+int nopen(const std::string& path, unsigned access);
+
+// Number of retries after the first attempt, and the pause between attempts.
+constexpr int NOPEN_RETRIES = 500;
+constexpr int NOPEN_PAUSE_MS = 2;
+
+// A buffered stream over a handle. Reading follows the C stream rules the
+// readers depend on: end of file is reported only after a read came up short.
+class cnf_stream {
+public:
+    cnf_stream(int handle, bool append, size_t buffer_size);
+    ~cnf_stream();
+    cnf_stream(const cnf_stream&) = delete;
+    cnf_stream& operator=(const cnf_stream&) = delete;
+
+    // Reads up to n bytes; returns how many were delivered.
+    size_t read(void* buf, size_t n);
+    // Buffers n bytes for writing; false on a write error.
+    bool write(const void* buf, size_t n);
+    bool flush();
+    // Flushes and closes the handle; false when either failed.
+    bool close();
+    bool eof() const { return eof_; }
+    bool error() const { return error_; }
+    int handle() const { return handle_; }
+
+private:
+    int handle_;
+    bool append_;
+    std::vector<unsigned char> buffer_;
+    size_t pos_ = 0;    // next byte to deliver (reading)
+    size_t fill_ = 0;   // bytes held in the buffer
+    bool writing_ = false;
+    bool eof_ = false;
+    bool error_ = false;
+};
+
+constexpr size_t CNF_READ_BUFFER = 16384;
+constexpr size_t CNF_WRITE_BUFFER = 2048;
+
+// nopen, then a buffered stream over the handle ("a+"/"a" with append,
+// otherwise "r+"/"r"; fully buffered, 16384 bytes). The handle is stored
+// through handle_out in every case (-1 when the open failed). Returns null
+// when the open failed.
+std::unique_ptr<cnf_stream> nopen_stream(int* handle_out, const std::string& path,
+                                         unsigned access);
+
+// ---- Counted lists -------------------------------------------------------
+
+// A 16-bit count and an array of pointers to separately allocated,
+// zero-filled records. The array holds at least count pointers and is null
+// when nothing was ever allocated. Records must be plain data.
+template <typename T>
+struct counted_list {
+    uint16_t count = 0;
+    T** items = nullptr;
+
+    T* operator[](size_t i) const { return items[i]; }
+    T** begin() const { return items; }
+    T** end() const { return items + count; }
+};
+
+// Test hook: make the n-th record or pointer-array allocation from now on
+// fail (n >= 1; 0 switches the hook off).
+void cnf_test_fail_nth_alloc(int n);
+// calloc/realloc that honour the hook above.
+void* cnf_calloc(size_t size);
+void* cnf_realloc(void* block, size_t size);
+
+// Insert a new zero-filled record at index (0..count); grows the pointer
+// array by one as the editors do. Returns the record, or null when the
+// allocation failed or the list already holds 65535 records.
+template <typename T>
+T* list_insert(counted_list<T>& list, size_t index) {
+    if (list.count == 0xFFFF || index > list.count)
+        return nullptr;
+    T* record = static_cast<T*>(cnf_calloc(sizeof(T)));
+    if (!record)
+        return nullptr;
+    T** grown = static_cast<T**>(cnf_realloc(list.items, (list.count + 1) * sizeof(T*)));
+    if (!grown) {
+        std::free(record);
+        return nullptr;
+    }
+    list.items = grown;
+    std::memmove(list.items + index + 1, list.items + index,
+                 (list.count - index) * sizeof(T*));
+    list.items[index] = record;
+    ++list.count;
+    return record;
+}
+
+// Append a zero-filled record (list_insert at the end).
+template <typename T>
+T* list_append(counted_list<T>& list) {
+    return list_insert(list, list.count);
+}
+
+// Free the record at index and close the gap (the array is not shrunk).
+template <typename T>
+void list_remove(counted_list<T>& list, size_t index) {
+    if (index >= list.count)
+        return;
+    std::free(list.items[index]);
+    std::memmove(list.items + index, list.items + index + 1,
+                 (list.count - index - 1) * sizeof(T*));
+    --list.count;
+}
+
+// Free every record and the pointer array; the list is left empty.
+template <typename T>
+void list_free(counted_list<T>& list) {
+    for (uint16_t i = 0; i < list.count; ++i)
+        std::free(list.items[i]);
+    std::free(list.items);
+    list.items = nullptr;
+    list.count = 0;
+}
+
+// ---- Reading -------------------------------------------------------------
+
+// Reads one configuration file field by field through a 16384-byte stream.
+// Every field read zero-fills its place first and then takes what the file
+// delivers (the short-read rule); the running offset grows by the field's
+// width whether or not the read succeeded. String fields are terminated at
+// their last byte so that in memory they always hold at most N-1 characters.
+class cnf_reader {
+public:
+    cnf_reader(const reader_messages& messages, const std::string& dir, const char* file_name);
+
+    // Opens the file read-only (deny-write) and prints `reading`. On failure
+    // prints `open_error` with the full path and returns false.
+    bool open();
+    // Closes the file and prints `done`.
+    void close();
+
+    void u8(uint8_t& value);
+    void u16(uint16_t& value);
+    void u32(uint32_t& value);
+    void str(char* field, size_t width);
+    void bytes(void* field, size_t width);  // raw bytes, no terminator
+    // A reserved block: read (word by word) and discarded.
+    void skip(size_t width);
+
+    bool at_eof() const { return stream_ && stream_->eof(); }
+    uint32_t offset() const { return offset_; }
+    const std::string& path() const { return path_; }
+    const char* file_name() const { return file_name_.c_str(); }
+    cnf_stream& stream() { return *stream_; }
+    uint32_t& running_offset() { return offset_; }
+
+    // Prints `offset_error` with the running offset, then the given text
+    // (printf-style): the report of damaged contents.
+    void report_damage(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The allocation-failure report (`offset_error`, then `alloc_error`).
+    void report_alloc_failed(size_t size);
+
+    // Reads a counted list: the count, then records while the index is
+    // below the count and the stream is not at end of file. read_record
+    // reads one zero-filled record's fields and reserved block. The pointer
+    // array grows with the records actually read, so a damaged count costs
+    // no memory. On return the list's count is the number of records begun.
+    // Returns false (after the allocation-failure report) when memory runs
+    // out; the records read so far stay in the list.
+    template <typename T, typename ReadRecord>
+    bool list(counted_list<T>& list, ReadRecord read_record) {
+        uint16_t count = 0;
+        u16(count);
+        return records(list, count, read_record);
+    }
+
+    // The record loop of list() for a count that was read elsewhere.
+    template <typename T, typename ReadRecord>
+    bool records(counted_list<T>& list, uint16_t count, ReadRecord read_record) {
+        list.count = 0;
+        list.items = nullptr;
+        size_t capacity = 0;
+        for (size_t i = 0; i < count && !at_eof(); ++i) {
+            if (i == capacity) {
+                size_t wanted = capacity ? capacity * 2 : 8;
+                if (wanted > count)
+                    wanted = count;
+                T** grown = static_cast<T**>(cnf_realloc(list.items, wanted * sizeof(T*)));
+                if (!grown) {
+                    report_alloc_failed(wanted * sizeof(T*));
+                    return false;
+                }
+                list.items = grown;
+                capacity = wanted;
+            }
+            T* record = static_cast<T*>(cnf_calloc(sizeof(T)));
+            if (!record) {
+                report_alloc_failed(sizeof(T));
+                return false;
+            }
+            list.items[i] = record;
+            list.count = static_cast<uint16_t>(i + 1);
+            read_record(*record);
+        }
+        if (list.count == 0) {
+            std::free(list.items);
+            list.items = nullptr;
+        } else if (list.count < capacity) {
+            T** exact = static_cast<T**>(std::realloc(list.items, list.count * sizeof(T*)));
+            if (exact)
+                list.items = exact;
+        }
+        return true;
+    }
+
+private:
+    size_t take(void* field, size_t width);
+
+    const reader_messages& messages_;
+    std::string path_;
+    std::string file_name_;
+    std::unique_ptr<cnf_stream> stream_;
+    uint32_t offset_ = 0;
+};
+
+// Reads a str (n+1) field of a list record into field and adds n+1 to the
+// running offset, whether or not the read succeeded.
+void read_str_field(uint32_t& offset, char* field, size_t n, cnf_stream& stream);
+
+// The allocation-failure report: `offset_error` with the running offset and
+// the file name, then `alloc_error` with the size. The reader then returns
+// false; the caller ends the program.
+void read_alloc_failed(const reader_messages& messages, uint32_t offset, const char* file_name,
+                       size_t size);
+
+// ---- Writing -------------------------------------------------------------
+
+// Builds the image of a file in memory, field by field, little-endian.
+class cnf_image {
+public:
+    void u8(uint8_t value) { bytes_.push_back(value); }
+    void u16(uint16_t value);
+    void u32(uint32_t value);
+    // The characters of the string (at most width, up to its NUL), then NUL
+    // bytes up to width.
+    void str(const char* text, size_t width);
+    void fill(size_t count, uint8_t value);
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    size_t size() const { return bytes_.size(); }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// Replaces dir+file_name with the image, keeping the previous contents as
+// dir+backup_name. The real file is held exclusively for the whole save (a
+// file held by another program gives the nopen retries, then the error
+// report with "opening"). The image goes to a temporary file in the same
+// directory; every write, the flush and the close are checked; then the
+// previous file becomes the backup and the new one is renamed into place, and
+// the directory is flushed. On any failure the error box is shown (module
+// "BCONMISC", the given line, the failed action, the path, access 770), the
+// temporary file is removed, the real file and the backup are left as they
+// were, and false is returned.
+bool cnf_save_file(const std::string& dir, const char* file_name, const char* backup_name,
+                   const cnf_image& image, int line);
+
+// ---- Paths ---------------------------------------------------------------
+
+// Appends a backslash unless the path is empty or already ends in one.
+// Returns the length before the call. The buffer must have room for one more
+// character (size is the size of the buffer).
+size_t add_backslash(char* path, size_t size);
+size_t add_backslash(std::string& path);
+
+// True when a normal file of that name exists (not hidden, system or a
+// directory).
+bool file_exists(const std::string& path);
+
+// Ensures a directory exists (only the last component is created). One
+// trailing backslash is dropped. A failure shows "Failed to create %s".
+void make_dir(const std::string& path);
+
+// ---- FidoNet addresses ---------------------------------------------------
+
+struct fido_address {
+    uint16_t zone;
+    uint16_t net;
+    uint16_t node;
+    uint16_t point;
+};
+
+// Parses zone:net/node.point, parts may be left out. Missing zone, net and
+// node come from default_address (the system's first address), or are 1 when
+// it is null.
+fido_address fido_address_parse(const char* text, const fido_address* default_address);
+// Text form "zone:net/node" and ".point" when the point is not 0; the result
+// lives in a static buffer that the next call overwrites.
+const char* fido_address_text(const fido_address& address);
+
+// ---- Flag sets and day sets ----------------------------------------------
+
+// Converts text to upper case in place and returns bit (c-'A') for every
+// letter A to Z in it.
+uint32_t flags_from_string(char* text);
+// 26 characters and a NUL: letter 'A'+i where bit i is set, else a blank.
+char* flags_to_string(uint32_t mask, char* buffer);
+// "Sun " or four blanks per day, Sunday to Saturday (28 characters), in a
+// static buffer that the next call overwrites.
+const char* days_text(uint8_t days);
+
+// ---- Little helpers --------------------------------------------------------
+
+// Copies text into a fixed field of size bytes, cut to size-1 characters.
+void set_field(char* field, size_t size, const char* text);
+template <size_t N>
+void set_field(char (&field)[N], const char* text) {
+    set_field(field, N, text);
+}
