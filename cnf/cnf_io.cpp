@@ -59,6 +59,15 @@ void cnf_printf(const char* format, ...) {
     va_end(args);
 }
 
+void cnf_notice(const char* text) {
+    if (cnf_report().notice)
+        cnf_report().notice(text);
+}
+
+std::string ctrl_dir_path() {
+    return std::string(ctrl_dir, strnlen(ctrl_dir, sizeof ctrl_dir));
+}
+
 // ---- Opening -------------------------------------------------------------
 
 int nopen(const std::string& path, unsigned access) {

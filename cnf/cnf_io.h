@@ -37,6 +37,10 @@ extern const reader_messages bcon_reader_messages;
 
 // Print a printf-style text through the reporter's console output.
 void cnf_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Show a pop-up notice through the reporter (null removes it).
+void cnf_notice(const char* text);
+// The directory of the shared control files as a string (ctrl_dir).
+std::string ctrl_dir_path();
 
 // ---- Opening files -------------------------------------------------------
 
