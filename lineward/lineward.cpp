@@ -1,0 +1,543 @@
+// lineward: carrier-watch wrapper for doors. See lineward.h for the model.
+//
+// The program waits in poll() on a signalfd that carries SIGCHLD and the
+// signals it forwards; while it watches, poll() wakes every few milliseconds
+// to read the status word. It never spins.
+
+#include "lineward/lineward.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/prctl.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// ---- Watch address --------------------------------------------------------
+
+uint32_t parse_watch_address(const char* text)
+{
+    if (text == nullptr) return 0;
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = (*p == '-');
+        ++p;
+    }
+    // Unsigned arithmetic wraps, which keeps the low 32 bits of any number.
+    uint32_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = value * 10u + static_cast<uint32_t>(*p - '0');
+        ++p;
+    }
+    return negative ? 0u - value : value;
+}
+
+uint64_t watch_linear_address(uint32_t watch_address)
+{
+    uint64_t segment = watch_address >> 16;
+    uint64_t offset = watch_address & 0xFFFFu;
+    return segment * 16 + offset;
+}
+
+// ---- INTRBRBS.DAT ----------------------------------------------------------
+
+namespace {
+
+std::string join_path(const std::string& dir, const std::string& name)
+{
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+// The name under which INTRBRBS.DAT exists in dir: the exact spelling when
+// present, else the first entry that matches it without regard to case.
+bool find_intr_file(const std::string& dir, std::string* path)
+{
+    std::string exact = join_path(dir, INTR_FILE_NAME);
+    struct stat st;
+    if (lstat(exact.c_str(), &st) == 0) {
+        *path = exact;
+        return true;
+    }
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return false;
+    bool found = false;
+    while (dirent* entry = readdir(d)) {
+        if (strcasecmp(entry->d_name, INTR_FILE_NAME) == 0) {
+            *path = join_path(dir, entry->d_name);
+            found = true;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+}  // namespace
+
+bool take_intr_file(const std::string& dir, uint32_t* watch_address, std::string* error)
+{
+    std::string path;
+    if (!find_intr_file(dir, &path)) return false;
+
+    // O_NONBLOCK: a FIFO under that name must not hang the door's start.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+
+    char line[INTR_LINE_MAX + 1] = {};
+    size_t have = 0;
+    while (have < static_cast<size_t>(INTR_LINE_MAX)) {
+        ssize_t n = read(fd, line + have, INTR_LINE_MAX - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        have += static_cast<size_t>(n);
+        if (memchr(line, '\n', have) != nullptr) break;
+    }
+    close(fd);
+    line[have] = '\0';
+    if (char* newline = static_cast<char*>(memchr(line, '\n', have))) *newline = '\0';
+    *watch_address = parse_watch_address(line);
+
+    if (unlink(path.c_str()) != 0 && error != nullptr)
+        *error = "cannot delete " + path + ": " + strerror(errno);
+    return true;
+}
+
+// ---- Status file -----------------------------------------------------------
+
+std::string status_file_path()
+{
+    const char* value = getenv(STATUS_FILE_VARIABLE);
+    if (value != nullptr && value[0] != '\0') return value;
+    return STATUS_FILE_DEFAULT;
+}
+
+status_watch::~status_watch()
+{
+    if (fd >= 0) close(fd);
+}
+
+namespace {
+
+std::string address_text(uint32_t watch_address)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%04X:%04X (byte %llu)", static_cast<unsigned>(watch_address >> 16),
+             static_cast<unsigned>(watch_address & 0xFFFFu),
+             static_cast<unsigned long long>(watch_linear_address(watch_address)));
+    return text;
+}
+
+}  // namespace
+
+bool open_status_watch(const std::string& path, uint32_t watch_address, status_watch* watch,
+                       std::string* error)
+{
+    // O_NONBLOCK: opening a FIFO put in its place must not hang.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = "status file " + path + ": " + strerror(errno) + " (set " + STATUS_FILE_VARIABLE + ")";
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        *error = "status file " + path + " is not a regular file";
+        return false;
+    }
+    uint64_t offset = watch_linear_address(watch_address);
+    if (static_cast<uint64_t>(st.st_size) < offset + 2) {
+        close(fd);
+        *error = "status file " + path + " holds " + std::to_string(st.st_size) +
+                 " bytes, too short for the status word at " + address_text(watch_address);
+        return false;
+    }
+    unsigned char probe[2];
+    errno = 0;
+    if (pread(fd, probe, 2, static_cast<off_t>(offset)) != 2) {
+        std::string reason = errno != 0 ? strerror(errno) : "short read";
+        close(fd);
+        *error = "cannot read status file " + path + ": " + reason;
+        return false;
+    }
+    if (watch->fd >= 0) close(watch->fd);
+    watch->fd = fd;
+    watch->offset = offset;
+    watch->trouble_reported = false;
+    return true;
+}
+
+carrier_state read_carrier(status_watch* watch)
+{
+    unsigned char bytes[2];
+    ssize_t n;
+    do {
+        n = pread(watch->fd, bytes, 2, static_cast<off_t>(watch->offset));
+    } while (n < 0 && errno == EINTR);
+    if (n != 2) {
+        if (!watch->trouble_reported) {
+            watch->trouble_reported = true;
+            fprintf(stderr, "lineward: cannot read the status word (%s); the door keeps running\n",
+                    n < 0 ? strerror(errno) : "the status file was truncated");
+        }
+        return CARRIER_UNKNOWN;
+    }
+    uint16_t word = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    return (word & STATUS_CARRIER) != 0 ? CARRIER_PRESENT : CARRIER_LOST;
+}
+
+// ---- Command -----------------------------------------------------------------
+
+std::vector<std::string> build_interpreter_args(const char* comspec,
+                                                const std::vector<std::string>& program_and_args)
+{
+    std::vector<std::string> args;
+    args.push_back(comspec != nullptr && comspec[0] != '\0' ? comspec : INTERPRETER_DEFAULT);
+    args.push_back("-c");
+    args.push_back(INTERPRETER_SCRIPT);
+    size_t keep = std::min(program_and_args.size(), static_cast<size_t>(1 + LINEWARD_MAX_PROGRAM_ARGS));
+    args.insert(args.end(), program_and_args.begin(), program_and_args.begin() + static_cast<long>(keep));
+    return args;
+}
+
+// ---- Running the door --------------------------------------------------------
+
+namespace {
+
+// Signals lineward passes on to the door's process group.
+constexpr int FORWARDED_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+// Hard limit for the SIGKILL phase, for a process that cannot be killed
+// (one that changed its user, for example).
+constexpr int KILL_WAIT_MS = 2000;
+
+long long now_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Signal state of lineward while the door runs, and what the door gets back.
+struct signal_setup {
+    sigset_t old_mask;
+    struct sigaction old_chld;
+    struct sigaction old_ttou;
+    struct sigaction old_ttin;
+    int fd = -1;  // signalfd of SIGCHLD and the forwarded signals
+};
+
+bool setup_signals(signal_setup* s)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGCHLD);
+    for (int sig : FORWARDED_SIGNALS) sigaddset(&set, sig);
+    if (sigprocmask(SIG_BLOCK, &set, &s->old_mask) != 0) return false;
+
+    // SIGCHLD inherited as ignored would make the kernel reap the door
+    // behind our back; its status would be lost.
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &dfl, &s->old_chld);
+    // lineward hands the terminal to the door; it must not stop itself when
+    // it takes the terminal back or writes a message while in the background.
+    struct sigaction ign{};
+    ign.sa_handler = SIG_IGN;
+    sigaction(SIGTTOU, &ign, &s->old_ttou);
+    sigaction(SIGTTIN, &ign, &s->old_ttin);
+
+    s->fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    return s->fd >= 0;
+}
+
+void restore_signals(signal_setup* s)
+{
+    if (s->fd >= 0) close(s->fd);
+    s->fd = -1;
+    sigaction(SIGCHLD, &s->old_chld, nullptr);
+    sigaction(SIGTTOU, &s->old_ttou, nullptr);
+    sigaction(SIGTTIN, &s->old_ttin, nullptr);
+    sigprocmask(SIG_SETMASK, &s->old_mask, nullptr);
+}
+
+// What lineward knows about the door while it runs.
+struct door_run {
+    pid_t child = -1;       // the interpreter (the door itself once it has exec'd)
+    pid_t group = -1;       // its process group
+    bool child_done = false;
+    int child_status = 0;   // raw wait status
+    int signal_fd = -1;
+    int terminal_fd = -1;   // terminal handed to the door, or -1
+};
+
+// Reaps every child that has ended: the interpreter, and any descendant that
+// was left to lineward (it is a child subreaper).
+void reap_children(door_run* run)
+{
+    for (;;) {
+        int status = 0;
+        pid_t pid = waitpid(-1, &status, WNOHANG);
+        if (pid <= 0) return;
+        if (pid == run->child) {
+            run->child_done = true;
+            run->child_status = status;
+        }
+    }
+}
+
+// Reads pending signals: SIGCHLD reaps, the others go to the door's group.
+void handle_signals(door_run* run)
+{
+    signalfd_siginfo info;
+    while (read(run->signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        int sig = static_cast<int>(info.ssi_signo);
+        if (sig != SIGCHLD && run->group > 0) kill(-run->group, sig);
+    }
+    reap_children(run);
+}
+
+// Sleeps until a signal arrives or timeout_ms passes (-1: no timeout).
+void wait_for_event(door_run* run, int timeout_ms)
+{
+    pollfd pfd{run->signal_fd, POLLIN, 0};
+    poll(&pfd, 1, timeout_ms);
+    handle_signals(run);
+}
+
+bool group_alive(pid_t group)
+{
+    if (group <= 0) return false;
+    return kill(-group, 0) == 0 || errno == EPERM;
+}
+
+// Children of lineward right now (descendants that were orphaned become
+// children of lineward, since it is their subreaper).
+std::vector<pid_t> current_children()
+{
+    std::vector<pid_t> pids;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/task/%d/children", static_cast<int>(getpid()));
+    FILE* f = fopen(path, "re");
+    if (f == nullptr) return pids;
+    long pid;
+    while (fscanf(f, "%ld", &pid) == 1) pids.push_back(static_cast<pid_t>(pid));
+    fclose(f);
+    return pids;
+}
+
+bool anything_left(door_run* run, std::vector<pid_t>* children)
+{
+    *children = current_children();
+    return !run->child_done || group_alive(run->group) || !children->empty();
+}
+
+// Ends the door's process group and every process that it left to lineward:
+// SIGHUP (with SIGCONT, so a stopped process sees it), then SIGKILL for
+// whatever is still there after the grace time. Returns when nothing is left.
+void end_everything(door_run* run, int grace_ms)
+{
+    std::vector<pid_t> children;
+    reap_children(run);
+    if (!anything_left(run, &children)) return;
+
+    std::vector<pid_t> asked;
+    if (group_alive(run->group)) {
+        kill(-run->group, SIGHUP);
+        kill(-run->group, SIGCONT);
+    }
+    long long deadline = now_ms() + grace_ms;
+    for (;;) {
+        for (pid_t pid : children) {
+            if (std::find(asked.begin(), asked.end(), pid) != asked.end()) continue;
+            // Members of the door's group were asked with the group.
+            if (getpgid(pid) == run->group) continue;
+            kill(pid, SIGHUP);
+            kill(pid, SIGCONT);
+            asked.push_back(pid);
+        }
+        long long left = deadline - now_ms();
+        if (left <= 0) break;
+        wait_for_event(run, static_cast<int>(std::min<long long>(left, LINEWARD_POLL_MS)));
+        if (!anything_left(run, &children)) return;
+    }
+
+    deadline = now_ms() + KILL_WAIT_MS;
+    for (;;) {
+        if (group_alive(run->group)) kill(-run->group, SIGKILL);
+        for (pid_t pid : children) kill(pid, SIGKILL);
+        if (now_ms() >= deadline) break;
+        wait_for_event(run, LINEWARD_POLL_MS);
+        if (!anything_left(run, &children)) return;
+    }
+    fprintf(stderr, "lineward: some processes of the door could not be ended\n");
+}
+
+// Starts the interpreter in a new process group. Returns its pid, or -1 with
+// errno set when it could not be started.
+pid_t start_interpreter(const std::vector<std::string>& args, const signal_setup& signals,
+                        int terminal_fd)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    // The child reports a failed exec through this pipe; a successful exec
+    // closes it.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return -1;
+
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0) {
+        int saved = errno;
+        close(report[0]);
+        close(report[1]);
+        errno = saved;
+        return -1;
+    }
+    if (pid == 0) {
+        // Child: only async-signal-safe calls from here on.
+        setpgid(0, 0);
+        if (terminal_fd >= 0) tcsetpgrp(terminal_fd, getpid());
+        // A door whose lineward dies is hung up on.
+        prctl(PR_SET_PDEATHSIG, SIGHUP);
+        if (getppid() != parent) _exit(LINEWARD_EXIT_FAILED_START);
+        sigaction(SIGCHLD, &signals.old_chld, nullptr);
+        sigaction(SIGTTOU, &signals.old_ttou, nullptr);
+        sigaction(SIGTTIN, &signals.old_ttin, nullptr);
+        sigprocmask(SIG_SETMASK, &signals.old_mask, nullptr);
+        execv(argv[0], argv.data());
+        int err = errno;
+        ssize_t ignored = write(report[1], &err, sizeof err);
+        (void)ignored;
+        _exit(LINEWARD_EXIT_FAILED_START);
+    }
+
+    // Parent: set the group here too, so it exists whichever side runs first.
+    setpgid(pid, pid);
+    if (terminal_fd >= 0) tcsetpgrp(terminal_fd, pid);
+    close(report[1]);
+    int err = 0;
+    ssize_t n;
+    do {
+        n = read(report[0], &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof err)) {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        errno = err;
+        return -1;
+    }
+    return pid;
+}
+
+// The terminal to hand to the door: standard input, when it is lineward's
+// controlling terminal and lineward is in its foreground. Without this a
+// door in its own process group would be stopped when it reads the terminal.
+int foreground_terminal()
+{
+    if (!isatty(STDIN_FILENO)) return -1;
+    if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return -1;
+    return STDIN_FILENO;
+}
+
+int exit_status_of(int wait_status)
+{
+    if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+    return LINEWARD_EXIT_FAILED_START;
+}
+
+}  // namespace
+
+int run_watched(const std::vector<std::string>& interpreter_args, status_watch* watch)
+{
+    signal_setup signals;
+    if (!setup_signals(&signals)) {
+        fprintf(stderr, "lineward: cannot set up signal handling: %s\n", strerror(errno));
+        restore_signals(&signals);
+        return LINEWARD_EXIT_FAILED_START;
+    }
+    // Descendants that the door orphans come to lineward, so none is left
+    // behind unreaped.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+
+    door_run run;
+    run.signal_fd = signals.fd;
+    run.terminal_fd = foreground_terminal();
+    run.child = start_interpreter(interpreter_args, signals, run.terminal_fd);
+    if (run.child < 0) {
+        fprintf(stderr, "lineward: cannot start %s: %s\n", interpreter_args[0].c_str(), strerror(errno));
+        if (run.terminal_fd >= 0) tcsetpgrp(run.terminal_fd, getpgrp());
+        restore_signals(&signals);
+        return LINEWARD_EXIT_FAILED_START;
+    }
+    run.group = run.child;
+
+    bool ended = false;
+    while (!run.child_done) {
+        bool watching = watch != nullptr && !ended;
+        wait_for_event(&run, watching ? LINEWARD_POLL_MS : -1);
+        if (watching && !run.child_done && read_carrier(watch) == CARRIER_LOST) {
+            ended = true;
+            end_everything(&run, LINEWARD_GRACE_MS);
+        }
+    }
+    // Whatever the door left running in its group (or orphaned) goes too.
+    end_everything(&run, LINEWARD_GRACE_MS);
+
+    if (run.terminal_fd >= 0) tcsetpgrp(run.terminal_fd, getpgrp());
+    restore_signals(&signals);
+    return ended ? LINEWARD_EXIT_ENDED : exit_status_of(run.child_status);
+}
+
+int lineward_main(int argc, char** argv)
+{
+    if (argc < 3) {
+        fputs(LINEWARD_USAGE, stdout);
+        fflush(stdout);
+        return LINEWARD_EXIT_USAGE;
+    }
+
+    uint32_t watch_address = parse_watch_address(argv[1]);
+    std::string error;
+    take_intr_file(".", &watch_address, &error);
+    if (!error.empty()) fprintf(stderr, "lineward: %s\n", error.c_str());
+
+    status_watch watch;
+    bool watching = false;
+    if (watch_address != 0) {
+        watching = open_status_watch(status_file_path(), watch_address, &watch, &error);
+        if (!watching) fprintf(stderr, "lineward: %s; the carrier is not watched\n", error.c_str());
+    }
+
+    std::vector<std::string> program_and_args(argv + 2, argv + argc);
+    std::vector<std::string> args = build_interpreter_args(getenv("COMSPEC"), program_and_args);
+
+    // A caller who is already gone gets no door.
+    if (watching && read_carrier(&watch) == CARRIER_LOST) return LINEWARD_EXIT_ENDED;
+
+    fflush(nullptr);
+    return run_watched(args, watching ? &watch : nullptr);
+}

@@ -1,0 +1,116 @@
+// lineward: runs a door for a caller and ends it when the caller's carrier is
+// lost.
+//
+// The BBS keeps a 16-bit status word per node; bit 15 set means the carrier is
+// present. On this host the BBS publishes its status words in a shared-memory
+// file (BRINDLE_STATUS_FILE, default /run/brindlemar/status.shm) that stands
+// for its real-mode memory: `watch_address` (segment in the high 16 bits,
+// offset in the low 16 bits) names the little-endian word at byte
+// segment * 16 + offset of that file.
+//
+// lineward starts the door through the command interpreter in a process group
+// of its own, reads the word every few milliseconds while the door runs, and
+// when bit 15 clears ends the whole group once (SIGHUP, then SIGKILL after a
+// short grace time) and exits with status 0.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The usage text, as printed (each "%%" of its format shows as "%").
+inline constexpr const char* LINEWARD_USAGE = "usage: %!lineward %& <program> <arguments>\n";
+
+// File in the current directory whose first line replaces the command-line
+// watch address; deleted after reading.
+inline constexpr const char* INTR_FILE_NAME = "INTRBRBS.DAT";
+inline constexpr int INTR_LINE_MAX = 80;
+
+// Where the BBS publishes its status words.
+inline constexpr const char* STATUS_FILE_VARIABLE = "BRINDLE_STATUS_FILE";
+inline constexpr const char* STATUS_FILE_DEFAULT = "/run/brindlemar/status.shm";
+
+// Bit of the status word that is set while the carrier is present.
+inline constexpr uint16_t STATUS_CARRIER = 0x8000;
+
+// At most the program and this many arguments are passed on.
+inline constexpr int LINEWARD_MAX_PROGRAM_ARGS = 26;
+
+// The interpreter runs `exec "$0" "$@"` with the program as $0 and its
+// arguments as $1..., so no argument is ever parsed as shell text.
+inline constexpr const char* INTERPRETER_DEFAULT = "/bin/sh";
+inline constexpr const char* INTERPRETER_SCRIPT = "exec \"$0\" \"$@\"";
+
+// How often the status word is read, and how long a door has to end after
+// SIGHUP before it is killed.
+inline constexpr int LINEWARD_POLL_MS = 5;
+inline constexpr int LINEWARD_GRACE_MS = 500;
+
+// Exit statuses of lineward itself.
+inline constexpr int LINEWARD_EXIT_ENDED = 0;          // carrier lost, door ended
+inline constexpr int LINEWARD_EXIT_USAGE = 1;
+inline constexpr int LINEWARD_EXIT_FAILED_START = 255; // interpreter not started
+
+// The decimal value of text as a signed 32-bit number, kept as its 32 bits:
+// leading blanks, an optional sign, then digits; whatever follows the digits
+// is ignored. Text without digits gives 0. Longer numbers wrap around.
+uint32_t parse_watch_address(const char* text);
+
+// Byte offset in the status file of the word named by watch_address
+// (segment * 16 + offset).
+uint64_t watch_linear_address(uint32_t watch_address);
+
+// Looks for INTRBRBS.DAT in dir (the exact name first, then any spelling of
+// it). When it can be opened: *watch_address = the decimal value of its first
+// line (at most 80 characters; an empty or non-numeric line gives 0), the file
+// is deleted, and true is returned. A file that cannot be deleted is reported
+// in *error (the value still counts). No file, or one that cannot be opened:
+// false, nothing changes.
+bool take_intr_file(const std::string& dir, uint32_t* watch_address, std::string* error);
+
+// The status file to watch: BRINDLE_STATUS_FILE when set and not empty, else
+// the default.
+std::string status_file_path();
+
+// An open status file and the place of the watched word in it.
+struct status_watch {
+    int fd = -1;
+    uint64_t offset = 0;
+    bool trouble_reported = false;  // a failed read was reported once already
+
+    status_watch() = default;
+    status_watch(const status_watch&) = delete;
+    status_watch& operator=(const status_watch&) = delete;
+    ~status_watch();
+};
+
+enum carrier_state { CARRIER_PRESENT, CARRIER_LOST, CARRIER_UNKNOWN };
+
+// Opens the status file for watching the word at watch_address. Fails (false,
+// with a one-line reason in *error) when the file is missing, not a regular
+// file, unreadable, or too short to hold the word.
+bool open_status_watch(const std::string& path, uint32_t watch_address, status_watch* watch,
+                       std::string* error);
+
+// Reads the word now. CARRIER_UNKNOWN when it cannot be read (the file was
+// truncated, an I/O error); the first such failure is reported on stderr.
+carrier_state read_carrier(status_watch* watch);
+
+// The argument vector that runs program_and_args through the interpreter:
+// comspec (or /bin/sh when null or empty), "-c", the script, then the program
+// and at most 26 of its arguments; the rest are left out.
+std::vector<std::string> build_interpreter_args(const char* comspec,
+                                                const std::vector<std::string>& program_and_args);
+
+// Runs the interpreter in a process group of its own, forwards SIGHUP, SIGINT,
+// SIGQUIT and SIGTERM to that group, and (when watch is not null) ends the
+// group once when the carrier is lost. Waits until the interpreter and every
+// process it left behind are gone. Returns lineward's exit status: 0 when the
+// carrier was lost, else the interpreter's exit code (128 + the signal number
+// when a signal ended it), 255 when it could not be started.
+int run_watched(const std::vector<std::string>& interpreter_args, status_watch* watch);
+
+// The whole program.
+int lineward_main(int argc, char** argv);

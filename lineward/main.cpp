@@ -1,0 +1,6 @@
+#include "lineward/lineward.h"
+
+int main(int argc, char** argv)
+{
+    return lineward_main(argc, argv);
+}
