@@ -1,0 +1,373 @@
+// The shared routines: path helpers, addresses, flag and day sets, the
+// string rule, the field reader's short-read and end-of-file rules, counted
+// lists, opening with sharing and retries, and the safe save.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "cnf/cnf_globals.h"
+#include "cnf/cnf_io.h"
+#include "cnf/tests/cnf_test_util.h"
+
+TEST(AddBackslash, Cases) {
+    struct row {
+        const char* in;
+        const char* out;
+        size_t length;
+    } rows[] = {
+        {"C:", "C:\\", 2},
+        {"C:\\BBS\\", "C:\\BBS\\", 7},
+        {"", "", 0},
+        {"..\\NODE1", "..\\NODE1\\", 8},
+    };
+    for (const row& r : rows) {
+        char buf[64];
+        std::strcpy(buf, r.in);
+        EXPECT_EQ(add_backslash(buf, sizeof buf), r.length) << r.in;
+        EXPECT_STREQ(buf, r.out) << r.in;
+        std::string s = r.in;
+        EXPECT_EQ(add_backslash(s), r.length);
+        EXPECT_EQ(s, r.out);
+    }
+}
+
+TEST(AddBackslash, NeverWritesPastTheField) {
+    char field[8] = "ABCDEFG";  // 7 characters: no room for another
+    char guard = 'x';
+    add_backslash(field, sizeof field);
+    EXPECT_STREQ(field, "ABCDEFG");
+    EXPECT_EQ(guard, 'x');
+}
+
+TEST(FidoAddress, ParseWithSystemAddress) {
+    const fido_address system{1, 234, 5, 0};
+    struct row {
+        const char* text;
+        fido_address want;
+    } rows[] = {
+        {"2:345/6.7", {2, 345, 6, 7}},
+        {"345/6", {1, 345, 6, 0}},
+        {"6", {1, 234, 6, 0}},
+        {".7", {1, 234, 0, 7}},
+        {"0:1/2", {1, 1, 2, 0}},
+        {"  3:  4/ 5", {3, 4, 5, 0}},
+        {"", {1, 234, 0, 0}},
+        {"-1:2/3", {65535, 2, 3, 0}},
+        {"70000:1/1", {4464, 1, 1, 0}},
+    };
+    for (const row& r : rows) {
+        fido_address got = fido_address_parse(r.text, &system);
+        EXPECT_EQ(got.zone, r.want.zone) << r.text;
+        EXPECT_EQ(got.net, r.want.net) << r.text;
+        EXPECT_EQ(got.node, r.want.node) << r.text;
+        EXPECT_EQ(got.point, r.want.point) << r.text;
+    }
+}
+
+TEST(FidoAddress, ParseWithoutSystemAddressDefaultsToOne) {
+    fido_address got = fido_address_parse("7", nullptr);
+    EXPECT_EQ(got.zone, 1);
+    EXPECT_EQ(got.net, 1);
+    EXPECT_EQ(got.node, 7);
+    EXPECT_EQ(got.point, 0);
+}
+
+TEST(FidoAddress, Text) {
+    EXPECT_STREQ(fido_address_text({1, 234, 5, 0}), "1:234/5");
+    EXPECT_STREQ(fido_address_text({2, 345, 6, 7}), "2:345/6.7");
+    EXPECT_STREQ(fido_address_text({65535, 65535, 65535, 65535}), "65535:65535/65535.65535");
+}
+
+TEST(Flags, FromStringUppercasesAndSetsLetters) {
+    char text[] = "a1Bz";
+    EXPECT_EQ(flags_from_string(text), (1u << 0) | (1u << 1) | (1u << 25));
+    EXPECT_STREQ(text, "A1BZ");
+}
+
+TEST(Flags, ToStringOneColumnPerLetter) {
+    char buf[27];
+    EXPECT_EQ(std::string(flags_to_string(0x5, buf)), "A C" + std::string(23, ' '));
+    EXPECT_EQ(std::string(flags_to_string(0, buf)), std::string(26, ' '));
+    EXPECT_EQ(std::string(flags_to_string(0xFFFFFFFF, buf)), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+}
+
+TEST(Days, Text) {
+    std::string both = days_text(0x41);
+    EXPECT_EQ(both, "Sun " + std::string(5 * 4, ' ') + "Sat ");
+    EXPECT_EQ(both.size(), 28u);
+    EXPECT_EQ(std::string(days_text(0x7F)), "Sun Mon Tue Wed Thu Fri Sat ");
+    EXPECT_EQ(std::string(days_text(0x80)), std::string(28, ' '));
+}
+
+TEST(StringRule, WriterCutsAndPads) {
+    cnf_image w;
+    w.str("ABCDEFGH", 9);  // N-1 characters and one NUL
+    w.str("", 4);          // an empty string is N NULs
+    char full[5] = {'V', 'W', 'X', 'Y', 'Z'};  // no terminator: cut at N
+    w.str(full, 5);
+    bytes want = byte_builder{}.str("ABCDEFGH", 9).fill(4, 0).str("VWXYZ", 5).out;
+    EXPECT_EQ(w.bytes(), want);
+}
+
+TEST(CountedList, InsertRemoveKeepOrder) {
+    struct rec {
+        int v;
+    };
+    counted_list<rec> list;
+    list_append(list)->v = 1;
+    list_append(list)->v = 3;
+    list_insert(list, 1)->v = 2;
+    list_insert(list, 0)->v = 0;
+    ASSERT_EQ(list.count, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(list[i]->v, i);
+    list_remove(list, 1);
+    ASSERT_EQ(list.count, 3);
+    EXPECT_EQ(list[0]->v, 0);
+    EXPECT_EQ(list[1]->v, 2);
+    EXPECT_EQ(list[2]->v, 3);
+    EXPECT_EQ(list_insert(list, 5), nullptr);  // beyond the end
+    list_free(list);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(list.items, nullptr);
+}
+
+class ReaderRules : public cnf_fixture {};
+
+// A list of 4-byte records: a number and a str 2.
+struct small_rec {
+    uint16_t number;
+    char text[2];
+};
+
+TEST_F(ReaderRules, ShortReadZeroFillsAndOffsetGrows) {
+    write_file("T.CNF", byte_builder{}.u16(0x1234).u8(0x56).out);  // 3 bytes
+    cnf_reader r(bcon_reader_messages, dir(), "T.CNF");
+    ASSERT_TRUE(r.open());
+    uint16_t a = 0xFFFF, b = 0xFFFF;
+    uint32_t c = 0xFFFFFFFF;
+    char s[4] = {'x', 'x', 'x', 'x'};
+    r.u16(a);
+    EXPECT_FALSE(r.at_eof());
+    r.u16(b);  // one byte delivered
+    EXPECT_TRUE(r.at_eof());
+    r.u32(c);  // nothing delivered
+    r.str(s, 4);
+    EXPECT_EQ(a, 0x1234);
+    EXPECT_EQ(b, 0x0056);
+    EXPECT_EQ(c, 0u);
+    EXPECT_EQ(std::memcmp(s, "\0\0\0\0", 4), 0);
+    EXPECT_EQ(r.offset(), 12u);
+    r.close();
+}
+
+TEST_F(ReaderRules, EndOfFileOnlyAfterAShortRead) {
+    // A count of 5 but exactly two records: the third is begun (all zero),
+    // the later list is empty.
+    write_file("T.CNF", byte_builder{}.u16(5).u16(1).str("A", 2).u16(2).str("B", 2).out);
+    cnf_reader r(bcon_reader_messages, dir(), "T.CNF");
+    ASSERT_TRUE(r.open());
+    counted_list<small_rec> first, second;
+    auto read_rec = [&](small_rec& rec) {
+        r.u16(rec.number);
+        r.str(rec.text, 2);
+    };
+    ASSERT_TRUE(r.list(first, read_rec));
+    ASSERT_TRUE(r.list(second, read_rec));
+    r.close();
+    ASSERT_EQ(first.count, 3);
+    EXPECT_EQ(first[0]->number, 1);
+    EXPECT_EQ(first[1]->number, 2);
+    EXPECT_EQ(first[2]->number, 0);
+    EXPECT_EQ(first[2]->text[0], 0);
+    EXPECT_EQ(second.count, 0);
+    EXPECT_EQ(second.items, nullptr);
+    list_free(first);
+}
+
+TEST_F(ReaderRules, StringsFillingTheWholeFieldAreTerminated) {
+    write_file("T.CNF", byte_builder{}.str("ABCD", 4).u8(7).out);
+    cnf_reader r(bcon_reader_messages, dir(), "T.CNF");
+    ASSERT_TRUE(r.open());
+    char s[4];
+    uint8_t after = 0;
+    r.str(s, 4);
+    r.u8(after);
+    r.close();
+    EXPECT_STREQ(s, "ABC");
+    EXPECT_EQ(after, 7);
+}
+
+TEST_F(ReaderRules, HugeCountCostsOnlyWhatTheFileHolds) {
+    write_file("T.CNF", byte_builder{}.u16(65535).u16(9).str("Z", 2).out);
+    cnf_reader r(bcon_reader_messages, dir(), "T.CNF");
+    ASSERT_TRUE(r.open());
+    counted_list<small_rec> list;
+    ASSERT_TRUE(r.list(list, [&](small_rec& rec) {
+        r.u16(rec.number);
+        r.str(rec.text, 2);
+    }));
+    r.close();
+    EXPECT_EQ(list.count, 2);  // the record and the zero one after it
+    list_free(list);
+}
+
+TEST_F(ReaderRules, AllocationFailureReportsOffsetAndSize) {
+    write_file("T.CNF", byte_builder{}.u16(3).u16(1).str("A", 2).u16(2).str("B", 2).out);
+    cnf_reader r(bcon_reader_messages, dir(), "T.CNF");
+    ASSERT_TRUE(r.open());
+    counted_list<small_rec> list;
+    cnf_test_fail_nth_alloc(3);  // the pointer array, the first record, then the second
+    EXPECT_FALSE(r.list(list, [&](small_rec& rec) {
+        r.u16(rec.number);
+        r.str(rec.text, 2);
+    }));
+    r.close();
+    EXPECT_EQ(reports().printed,
+              "\a\r\nERROR: Offset 6 in T.CNF\r\n\r\n"
+              "\a\r\nError allocating " +
+                  std::to_string(sizeof(small_rec)) + " bytes of memory\r\n");
+    list_free(list);
+}
+
+TEST_F(ReaderRules, MissingFileReportsOpenError) {
+    cnf_reader r(bcon_reader_messages, dir(), "NONE.CNF");
+    EXPECT_FALSE(r.open());
+    EXPECT_EQ(reports().printed, "\a\r\nError opening " + dir() + "NONE.CNF for read.\r\n");
+}
+
+TEST_F(ReaderRules, ReadStrFieldAddsWidthEvenAtEnd) {
+    write_file("T.CNF", byte_builder{}.str("HI", 3).out);
+    int handle = -1;
+    auto stream = nopen_stream(&handle, path("T.CNF"), DOS_O_RDONLY);
+    ASSERT_TRUE(stream);
+    EXPECT_GE(handle, 0);
+    uint32_t offset = 10;
+    char a[3], b[3] = {'x', 'x', 'x'};
+    read_str_field(offset, a, 2, *stream);
+    read_str_field(offset, b, 2, *stream);
+    EXPECT_STREQ(a, "HI");
+    EXPECT_EQ(std::memcmp(b, "\0\0\0", 3), 0);
+    EXPECT_EQ(offset, 16u);
+}
+
+class Paths : public cnf_fixture {};
+
+TEST_F(Paths, FileExistsOnlyForNormalFiles) {
+    write_file("PLAIN.TXT", {1});
+    write_file(".HIDDEN", {1});
+    ASSERT_EQ(dos_mkdir(path("SUB")), 0);
+    EXPECT_TRUE(file_exists(path("PLAIN.TXT")));
+    EXPECT_TRUE(file_exists(path("plain.txt")));
+    EXPECT_FALSE(file_exists(path(".HIDDEN")));
+    EXPECT_FALSE(file_exists(path("SUB")));
+    EXPECT_FALSE(file_exists(path("MISSING")));
+}
+
+TEST_F(Paths, MakeDir) {
+    make_dir(path("DATA\\"));
+    EXPECT_TRUE(is_dir("DATA"));
+    make_dir(path("DATA"));  // exists: nothing happens
+    write_file("AFILE", {1});
+    make_dir(path("AFILE\\"));  // a file of that name: nothing happens
+    EXPECT_TRUE(reports().messages.empty());
+    make_dir("");  // empty: nothing
+    make_dir(path("NOPE\\DEEP\\"));  // only the last component is made
+    ASSERT_EQ(reports().messages.size(), 1u);
+    EXPECT_EQ(reports().messages[0], "Failed to create " + path("NOPE\\DEEP"));
+}
+
+class Sharing : public cnf_fixture {};
+
+TEST_F(Sharing, ReadersShareWritersExclude) {
+    write_file("S.CNF", {1, 2, 3});
+    int reader1 = nopen(path("S.CNF"), DOS_O_RDONLY);
+    ASSERT_GE(reader1, 0);
+    int reader2 = nopen(path("S.CNF"), DOS_O_RDONLY);
+    EXPECT_GE(reader2, 0);  // deny-write lets other readers in
+    dos_close(reader2);
+    EXPECT_EQ(nopen(path("S.CNF"), DOS_O_RDWR), -1);  // but no writer
+    EXPECT_EQ(reports().printed, "\a\r\nNOPEN: ACCESS DENIED\r\n\a");
+    dos_close(reader1);
+    int writer = nopen(path("S.CNF"), DOS_O_RDWR);
+    EXPECT_GE(writer, 0);
+    dos_close(writer);
+}
+
+TEST_F(Sharing, OtherErrorsAreNotRetried) {
+    EXPECT_EQ(nopen(path("MISSING.CNF"), DOS_O_RDONLY), -1);
+    EXPECT_EQ(dos_last_error(), DOS_ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(reports().printed, "");
+}
+
+TEST_F(Sharing, RetriesBridgeAShortCollision) {
+    write_file("S.CNF", {1, 2, 3});
+    // Another program holds the file exclusively for a fifth of a second.
+    file_holder holder(path("S.CNF"), DOS_O_RDWR, DOS_SH_DENY_ALL, 200);
+    int handle = nopen(path("S.CNF"), DOS_O_RDONLY);
+    EXPECT_GE(handle, 0);
+    EXPECT_EQ(reports().printed, "");
+    dos_close(handle);
+}
+
+TEST(StreamModes, AppendWritesAtTheEnd) {
+    char pattern[] = "/tmp/cnfXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string file = std::string(pattern) + "/A.TXT";
+    {
+        int h = -1;
+        auto s = nopen_stream(&h, file, DOS_O_WRONLY | DOS_O_CREAT | DOS_O_APPEND);
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(s->write("abc", 3));
+        EXPECT_TRUE(s->close());
+    }
+    {
+        int h = -1;
+        auto s = nopen_stream(&h, file, DOS_O_WRONLY | DOS_O_APPEND);
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(s->write("de", 2));
+        EXPECT_TRUE(s->close());
+    }
+    int h = -1;
+    auto s = nopen_stream(&h, file, DOS_O_RDONLY);
+    ASSERT_TRUE(s);
+    char buf[8] = {};
+    EXPECT_EQ(s->read(buf, sizeof buf), 5u);
+    EXPECT_STREQ(buf, "abcde");
+    EXPECT_TRUE(s->eof());
+    s->close();
+    dos_delete(file);
+    dos_rmdir(pattern);
+}
+
+class SafeSave : public cnf_fixture {};
+
+TEST_F(SafeSave, FirstSaveMakesNoBackupSecondKeepsThePrevious) {
+    cnf_image one, two, three;
+    one.str("one", 8);
+    two.str("two", 8);
+    three.str("three", 8);
+    ASSERT_TRUE(cnf_save_file(dir(), "T.CNF", "T.CNB", one, 1));
+    EXPECT_EQ(read_file("T.CNF"), one.bytes());
+    EXPECT_FALSE(exists("T.CNB"));
+    ASSERT_TRUE(cnf_save_file(dir(), "T.CNF", "T.CNB", two, 1));
+    EXPECT_EQ(read_file("T.CNB"), one.bytes());
+    ASSERT_TRUE(cnf_save_file(dir(), "T.CNF", "T.CNB", three, 1));
+    EXPECT_EQ(read_file("T.CNF"), three.bytes());
+    EXPECT_EQ(read_file("T.CNB"), two.bytes());
+    EXPECT_EQ(list_dir(), (std::vector<std::string>{"T.CNB", "T.CNF"}));
+    EXPECT_TRUE(reports().errors.empty());
+}
+
+TEST_F(SafeSave, UnwritableDirectoryIsReportedAsOpening) {
+    cnf_image image;
+    image.str("x", 4);
+    EXPECT_FALSE(cnf_save_file(dir() + "NOSUCH/", "T.CNF", "T.CNB", image, 42));
+    ASSERT_EQ(reports().errors.size(), 1u);
+    const auto& e = reports().errors[0];
+    EXPECT_EQ(e.module, "BCONMISC");
+    EXPECT_EQ(e.line, 42);
+    EXPECT_EQ(e.action, "opening");
+    EXPECT_EQ(e.object, dir() + "NOSUCH/T.CNF");
+    EXPECT_EQ(e.access, 770u);
+}
