@@ -316,9 +316,8 @@ uint16_t ui_getkey(bool peek)
         if (con_inkey(true))
             return con_inkey(false);
         screen_refresh();
-        // Sleep until something arrives; a mouse event wakes this up but
-        // is not a key, so the loop goes back to sleep after the check.
-        if (screen_wait_input(1000) && !con_inkey(true))
-            wait_ms(0);
+        // Sleeps until input arrives; a mouse event wakes it up but is not
+        // a key, so the loop checks and goes back to sleep.
+        screen_wait_input(1000);
     }
 }
