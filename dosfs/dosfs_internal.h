@@ -1,0 +1,36 @@
+// Shared helpers of the dosfs implementation files. Not for use outside dosfs/.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "dosfs/dosfs.h"
+
+namespace dosfs_detail {
+
+// Record a failure: the DOS error number and a readable text.
+void set_error(int dos_err, const std::string& text);
+// Record a failure from a host errno: "<what> <dos_path>: <strerror>".
+// `fallback` is the DOS error used for errnos without a closer match.
+void set_errno_error(int err, int fallback, const std::string& what, const std::string& dos_path);
+// The DOS error that best matches a host errno.
+int dos_error_from_errno(int err, int fallback);
+
+// A DOS path split into the pieces that matter for name operations.
+struct resolved_path {
+    std::string host;         // the host path to use
+    std::string host_parent;  // the host directory that holds it ("" for a drive root)
+    std::string given_last;   // the last component exactly as the caller gave it
+    bool parent_exists = false;
+    bool trailing_separator = false;  // the DOS path ended in '\' or '/'
+};
+// Translate a DOS path. On failure sets the error and returns false.
+// With match_last false the last component is kept as given (a search pattern).
+bool resolve(const std::string& dos_path, resolved_path* out, bool match_last = true);
+
+// DOS packed local date and time of a host time; clamped to 1980..2107.
+dos_ftime ftime_from_time(time_t t);
+// The host time of a DOS packed date and time; false when a field is out of range.
+bool time_from_ftime(dos_ftime value, time_t* out);
+
+}  // namespace dosfs_detail

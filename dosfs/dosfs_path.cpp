@@ -1,0 +1,299 @@
+// Errors, the drive map, DOS path translation and DOS wildcards.
+#include "dosfs/dosfs.h"
+#include "dosfs/dosfs_internal.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace dosfs_detail {
+
+namespace {
+
+thread_local int last_error = DOS_OK;
+thread_local std::string last_error_text;
+
+const char* const drive_variable = "BRINDLE_DRIVES";
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_ignoring_case(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i)
+        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+    return i == a.size() && b[i] == '\0';
+}
+
+std::string trim(const std::string& s) {
+    size_t begin = 0, end = s.size();
+    while (begin < end && (s[begin] == ' ' || s[begin] == '\t')) ++begin;
+    while (end > begin && (s[end - 1] == ' ' || s[end - 1] == '\t')) --end;
+    return s.substr(begin, end - begin);
+}
+
+// Looks the drive letter up in BRINDLE_DRIVES ("C=/srv/bbs/c;D=/mnt/d").
+// The variable is read on every call, so a change takes effect at once.
+bool drive_root(char letter, const std::string& dos_path, std::string* root) {
+    const char* value = std::getenv(drive_variable);
+    const char upper = ascii_upper(letter);
+    if (value != nullptr) {
+        const std::string map = value;
+        size_t start = 0;
+        while (start <= map.size()) {
+            size_t end = map.find(';', start);
+            if (end == std::string::npos) end = map.size();
+            const std::string entry = trim(map.substr(start, end - start));
+            const size_t eq = entry.find('=');
+            if (eq != std::string::npos) {
+                const std::string key = trim(entry.substr(0, eq));
+                std::string path = trim(entry.substr(eq + 1));
+                if (key.size() == 1 && ascii_upper(key[0]) == upper && !path.empty()) {
+                    while (path.size() > 1 && path.back() == '/') path.pop_back();
+                    *root = path;
+                    return true;
+                }
+            }
+            start = end + 1;
+        }
+    }
+    std::string text = "drive ";
+    text += upper;
+    text += ": is not mapped in ";
+    text += drive_variable;
+    if (value == nullptr) text += " (the variable is not set)";
+    text += " (path " + dos_path + ")";
+    set_error(DOS_ERR_INVALID_DRIVE, text);
+    return false;
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+bool entry_exists(const std::string& host) {
+    struct stat st;
+    return ::lstat(host.c_str(), &st) == 0;
+}
+
+// Finds `name` in the host directory `dir` without regard to case. The exact
+// name wins; among several other matches the smallest name (byte order) is
+// taken, so the choice does not depend on the directory's order.
+bool find_component(const std::string& dir, const std::string& name, std::string* found) {
+    if (entry_exists(join(dir, name))) {
+        *found = name;
+        return true;
+    }
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return false;
+    bool any = false;
+    while (const dirent* e = ::readdir(d)) {
+        if (!same_ignoring_case(name, e->d_name)) continue;
+        if (!any || std::strcmp(e->d_name, found->c_str()) < 0) *found = e->d_name;
+        any = true;
+    }
+    ::closedir(d);
+    return any;
+}
+
+}  // namespace
+
+void set_error(int dos_err, const std::string& text) {
+    last_error = dos_err;
+    last_error_text = text;
+}
+
+int dos_error_from_errno(int err, int fallback) {
+    switch (err) {
+    case ENOENT: return DOS_ERR_FILE_NOT_FOUND;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return DOS_ERR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY:
+    case ENOTEMPTY: return DOS_ERR_ACCESS_DENIED;
+    case EAGAIN: return DOS_ERR_ACCESS_DENIED;
+    case EEXIST: return DOS_ERR_FILE_EXISTS;
+    case EMFILE:
+    case ENFILE: return DOS_ERR_TOO_MANY_OPEN;
+    case ENOMEM: return DOS_ERR_NO_MEMORY;
+    case EBADF: return DOS_ERR_INVALID_HANDLE;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return DOS_ERR_DISK_FULL;
+    case EINVAL: return DOS_ERR_INVALID_FUNCTION;
+    default: return fallback;
+    }
+}
+
+void set_errno_error(int err, int fallback, const std::string& what, const std::string& dos_path) {
+    std::string text = what;
+    if (!dos_path.empty()) text += " " + dos_path;
+    text += ": ";
+    text += std::strerror(err);
+    set_error(dos_error_from_errno(err, fallback), text);
+}
+
+bool resolve(const std::string& dos_path, resolved_path* out, bool match_last) {
+    if (dos_path.empty()) {
+        set_error(DOS_ERR_PATH_NOT_FOUND, "empty path");
+        return false;
+    }
+    if (dos_path.find('\0') != std::string::npos) {
+        set_error(DOS_ERR_PATH_NOT_FOUND, "path holds a NUL character: " + dos_path.substr(0, dos_path.find('\0')));
+        return false;
+    }
+
+    // Where the path starts: a mapped drive root, the host root, or the
+    // current directory. ".." never climbs above a drive or host root.
+    std::string base;
+    size_t pos = 0;
+    bool rooted = true;
+    if (dos_path.size() >= 2 && dos_path[1] == ':' &&
+        ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z'))) {
+        if (!drive_root(dos_path[0], dos_path, &base)) return false;
+        pos = 2;
+    } else if (is_separator(dos_path[0])) {
+        if (dos_path.size() >= 2 && is_separator(dos_path[1])) {
+            set_error(DOS_ERR_PATH_NOT_FOUND, "network (UNC) paths are not supported: " + dos_path);
+            return false;
+        }
+        base = "/";
+    } else {
+        rooted = false;
+    }
+
+    std::vector<std::string> names;
+    while (pos < dos_path.size()) {
+        while (pos < dos_path.size() && is_separator(dos_path[pos])) ++pos;
+        size_t end = pos;
+        while (end < dos_path.size() && !is_separator(dos_path[end])) ++end;
+        if (end == pos) break;
+        const std::string name = dos_path.substr(pos, end - pos);
+        pos = end;
+        if (name == ".") continue;
+        if (name == "..") {
+            if (!names.empty() && names.back() != "..")
+                names.pop_back();
+            else if (!rooted)
+                names.push_back(name);
+            continue;
+        }
+        names.push_back(name);
+    }
+
+    // Match each existing component without regard to case; from the first
+    // missing one on, the names stay as given.
+    std::string host = base;
+    std::string parent;
+    bool chain_exists = true;
+    bool parent_exists = true;
+    for (size_t i = 0; i < names.size(); ++i) {
+        parent = host;
+        parent_exists = chain_exists;
+        std::string actual = names[i];
+        const bool last = i + 1 == names.size();
+        if (chain_exists && names[i] != ".." && (match_last || !last)) {
+            if (!find_component(host, names[i], &actual)) {
+                chain_exists = false;
+                actual = names[i];
+            }
+        }
+        host = join(host, actual);
+    }
+    if (host.empty()) host = ".";
+
+    out->host = host;
+    out->host_parent = names.empty() ? std::string() : (parent.empty() ? std::string(".") : parent);
+    out->given_last = names.empty() ? std::string() : names.back();
+    out->parent_exists = names.empty() ? true : parent_exists;
+    out->trailing_separator = is_separator(dos_path.back());
+    return true;
+}
+
+}  // namespace dosfs_detail
+
+using namespace dosfs_detail;
+
+int dos_last_error() { return last_error; }
+
+const std::string& dos_last_error_text() { return last_error_text; }
+
+bool dos_host_path(const std::string& dos_path, std::string* host_path) {
+    resolved_path r;
+    if (!resolve(dos_path, &r)) return false;
+    *host_path = r.host;
+    return true;
+}
+
+// ---- Wildcards -----------------------------------------------------------
+
+namespace {
+
+bool only_question_marks_to_part_end(const std::string& p, size_t i) {
+    for (; i < p.size() && p[i] != '.'; ++i)
+        if (p[i] != '?') return false;
+    return true;
+}
+
+// Matches pattern p from pi against name n from ni. `failed` remembers the
+// positions already known not to match, so patterns with many '*' stay fast.
+struct matcher {
+    const std::string& p;
+    const std::string& n;
+    std::vector<bool> failed;
+
+    matcher(const std::string& pattern, const std::string& name)
+        : p(pattern), n(name), failed((pattern.size() + 1) * (name.size() + 1), false) {}
+
+    bool match(size_t pi, size_t ni) {
+        const size_t key = pi * (n.size() + 1) + ni;
+        if (failed[key]) return false;
+        const bool ok = match_here(pi, ni);
+        if (!ok) failed[key] = true;
+        return ok;
+    }
+
+    bool match_here(size_t pi, size_t ni) {
+        if (pi == p.size()) return ni == n.size();
+        const char pc = p[pi];
+        if (pc == '*') {
+            for (size_t k = ni; k <= n.size(); ++k)
+                if (match(pi + 1, k)) return true;
+            return false;
+        }
+        if (pc == '?') {
+            // A '?' takes any one character; the '?'s that end a name part
+            // may also take none ("FILE????.???" matches "FILE.TXT").
+            if (ni < n.size() && match(pi + 1, ni + 1)) return true;
+            return only_question_marks_to_part_end(p, pi) && match(pi + 1, ni);
+        }
+        if (ni >= n.size() || ascii_upper(pc) != ascii_upper(n[ni])) return false;
+        return match(pi + 1, ni + 1);
+    }
+};
+
+}  // namespace
+
+bool dos_wildcard_match(const std::string& pattern, const std::string& name) {
+    // Host names are at most 255 bytes; a longer pattern is not a name pattern.
+    if (pattern.size() > 1024 || name.size() > 1024) return false;
+    if (matcher(pattern, name).match(0, 0)) return true;
+    // A name without an extension matches as if it ended in a dot, so "*.*"
+    // and "README.*" find "README", and "*." finds only such names.
+    if (name.find('.') == std::string::npos) {
+        const std::string dotted = name + ".";
+        return matcher(pattern, dotted).match(0, 0);
+    }
+    return false;
+}

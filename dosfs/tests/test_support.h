@@ -1,0 +1,48 @@
+// Shared fixture of the dosfs tests: a temporary tree with drives C: and D:
+// mapped into it, and a helper that holds files open from a second process.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+class dosfs_test : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Host path of a name under the temporary root ("c/BBS/CTRL").
+    std::string host(const std::string& rel) const;
+    void make_host_dir(const std::string& rel) const;
+    void write_host(const std::string& rel, const std::string& contents) const;
+    std::string read_host(const std::string& rel) const;
+    bool host_exists(const std::string& rel) const;
+
+    std::string root;
+
+private:
+    std::string saved_cwd;
+    std::string saved_drives;
+    bool had_drives = false;
+};
+
+// Runs `action` in a forked child, which then keeps its state (open handles,
+// locks) until release() or destruction. started() tells whether the action
+// succeeded in the child.
+class child_holder {
+public:
+    explicit child_holder(const std::function<bool()>& action);
+    ~child_holder();
+    child_holder(const child_holder&) = delete;
+    child_holder& operator=(const child_holder&) = delete;
+
+    bool started() const { return started_; }
+    void release();
+
+private:
+    pid_t pid_ = -1;
+    int to_child_ = -1;
+    bool started_ = false;
+};
