@@ -63,6 +63,17 @@ const std::string& dos_last_error_text();
 // the error) for an unmapped drive or an untranslatable path.
 bool dos_host_path(const std::string& dos_path, std::string* host_path);
 
+// The current directory as a DOS path: "C:\BBS\CTRL" when it lies under the
+// root of a mapped drive (the drive with the longest matching root wins;
+// the drive root itself is "C:\"), else the host path with backslashes
+// ("\home\sysop"), which translates back to the same directory. No
+// trailing backslash except at a root. Returns false and sets the error
+// when the host cannot tell.
+bool dos_getcwd(std::string* dos_path);
+// Change the current directory. 0 or -1 (DOS_ERR_PATH_NOT_FOUND when the
+// directory does not exist).
+int dos_chdir(const std::string& path);
+
 // ---- Handles -----------------------------------------------------------
 
 // Access bits, as the C libraries of DOS compilers spell them.

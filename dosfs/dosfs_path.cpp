@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -36,36 +37,51 @@ std::string trim(const std::string& s) {
     return s.substr(begin, end - begin);
 }
 
-// Looks the drive letter up in BRINDLE_DRIVES ("C=/srv/bbs/c;D=/mnt/d").
-// The variable is read on every call, so a change takes effect at once.
-bool drive_root(char letter, const std::string& dos_path, std::string* root) {
+struct drive_entry {
+    char letter;  // upper case
+    std::string root;
+};
+
+// The entries of BRINDLE_DRIVES ("C=/srv/bbs/c;D=/mnt/d"), read at every
+// call so a change takes effect at once. Entries that are not a letter, '='
+// and a directory are skipped; the first entry of a letter counts.
+std::vector<drive_entry> drive_map() {
+    std::vector<drive_entry> drives;
     const char* value = std::getenv(drive_variable);
+    if (value == nullptr) return drives;
+    const std::string map = value;
+    size_t start = 0;
+    while (start <= map.size()) {
+        size_t end = map.find(';', start);
+        if (end == std::string::npos) end = map.size();
+        const std::string entry = trim(map.substr(start, end - start));
+        start = end + 1;
+        const size_t eq = entry.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = trim(entry.substr(0, eq));
+        std::string path = trim(entry.substr(eq + 1));
+        if (key.size() != 1 || path.empty()) continue;
+        const char letter = ascii_upper(key[0]);
+        if (letter < 'A' || letter > 'Z') continue;
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        drives.push_back({letter, path});
+    }
+    return drives;
+}
+
+bool drive_root(char letter, const std::string& dos_path, std::string* root) {
     const char upper = ascii_upper(letter);
-    if (value != nullptr) {
-        const std::string map = value;
-        size_t start = 0;
-        while (start <= map.size()) {
-            size_t end = map.find(';', start);
-            if (end == std::string::npos) end = map.size();
-            const std::string entry = trim(map.substr(start, end - start));
-            const size_t eq = entry.find('=');
-            if (eq != std::string::npos) {
-                const std::string key = trim(entry.substr(0, eq));
-                std::string path = trim(entry.substr(eq + 1));
-                if (key.size() == 1 && ascii_upper(key[0]) == upper && !path.empty()) {
-                    while (path.size() > 1 && path.back() == '/') path.pop_back();
-                    *root = path;
-                    return true;
-                }
-            }
-            start = end + 1;
+    for (const drive_entry& d : drive_map()) {
+        if (d.letter == upper) {
+            *root = d.root;
+            return true;
         }
     }
     std::string text = "drive ";
     text += upper;
     text += ": is not mapped in ";
     text += drive_variable;
-    if (value == nullptr) text += " (the variable is not set)";
+    if (std::getenv(drive_variable) == nullptr) text += " (the variable is not set)";
     text += " (path " + dos_path + ")";
     set_error(DOS_ERR_INVALID_DRIVE, text);
     return false;
@@ -234,6 +250,62 @@ bool dos_host_path(const std::string& dos_path, std::string* host_path) {
     if (!resolve(dos_path, &r)) return false;
     *host_path = r.host;
     return true;
+}
+
+bool dos_getcwd(std::string* dos_path) {
+    std::vector<char> buf(4096);
+    while (::getcwd(buf.data(), buf.size()) == nullptr) {
+        if (errno != ERANGE || buf.size() > (1u << 20)) {
+            set_errno_error(errno, DOS_ERR_PATH_NOT_FOUND, "cannot get the current directory", "");
+            return false;
+        }
+        buf.resize(buf.size() * 2);
+    }
+    const std::string cwd = buf.data();
+
+    // The drive whose root holds the current directory most closely.
+    std::string best_rest;
+    char best_letter = 0;
+    size_t best_length = 0;
+    for (const drive_entry& d : drive_map()) {
+        char* real = ::realpath(d.root.c_str(), nullptr);
+        if (real == nullptr) continue;
+        std::string root = real;
+        std::free(real);
+        if (root == "/") root.clear();
+        const bool inside = cwd == root || (cwd.size() > root.size() && cwd.compare(0, root.size(), root) == 0 &&
+                                            cwd[root.size()] == '/');
+        if (inside && (best_letter == 0 || root.size() > best_length)) {
+            best_letter = d.letter;
+            best_length = root.size();
+            best_rest = cwd.substr(root.size());
+        }
+    }
+    std::string out;
+    if (best_letter != 0) {
+        out = std::string(1, best_letter) + ":";
+        out += best_rest.empty() ? "/" : best_rest;
+    } else {
+        out = cwd;
+    }
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    *dos_path = out;
+    return true;
+}
+
+int dos_chdir(const std::string& path) {
+    resolved_path r;
+    if (!resolve(path, &r)) return -1;
+    if (::chdir(r.host.c_str()) != 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            set_error(DOS_ERR_PATH_NOT_FOUND, "cannot change to directory " + path + ": it does not exist");
+        else
+            set_errno_error(err, DOS_ERR_ACCESS_DENIED, "cannot change to directory", path);
+        return -1;
+    }
+    return 0;
 }
 
 // ---- Wildcards -----------------------------------------------------------

@@ -150,10 +150,24 @@ TEST_F(names_test, read_only_attribute_is_the_write_permission) {
 }
 
 TEST_F(names_test, read_only_file_refuses_writers) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
-    ASSERT_EQ(dos_set_attr("C:\\BBS\\CTRL\\MAIN.CNF", DOS_A_RDONLY), 0);
-    EXPECT_EQ(dos_open("C:\\BBS\\CTRL\\MAIN.CNF", DOS_O_WRONLY, DOS_SH_DENY_ALL), -1);
-    EXPECT_EQ(dos_last_error(), DOS_ERR_ACCESS_DENIED);
+    ASSERT_EQ(::chmod(root.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(host("c").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(host("c/BBS/CTRL").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(host("c/BBS").c_str(), 0777), 0);
+    const int failed = run_without_privileges([] {
+        const char* own = "C:\\BBS\\CTRL\\OWN.CNF";
+        const int created = dos_open(own, DOS_O_WRONLY | DOS_O_CREAT, DOS_SH_DENY_ALL);
+        if (created < 0 || dos_close(created) != 0) return 1;
+        if (dos_set_attr(own, DOS_A_RDONLY) != 0) return 2;
+        if (dos_open(own, DOS_O_WRONLY, DOS_SH_DENY_ALL) != -1 || dos_last_error() != DOS_ERR_ACCESS_DENIED) return 3;
+        if (dos_open(own, DOS_O_RDWR, DOS_SH_DENY_NONE) != -1 || dos_last_error() != DOS_ERR_ACCESS_DENIED) return 4;
+        if (dos_set_attr(own, 0) != 0) return 5;
+        const int h = dos_open(own, DOS_O_WRONLY, DOS_SH_DENY_ALL);
+        if (h < 0) return 6;
+        dos_close(h);
+        return 0;
+    });
+    EXPECT_EQ(failed, 0);
 }
 
 }  // namespace

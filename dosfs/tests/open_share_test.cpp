@@ -4,6 +4,7 @@
 #include "dosfs/tests/test_support.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -117,13 +118,25 @@ TEST_F(share_test, caller_access_is_enforced_when_the_lock_needs_more) {
 }
 
 TEST_F(share_test, read_only_file_opened_exclusively_for_reading) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may open a read-only file for writing";
-    ASSERT_EQ(dos_set_attr(file, DOS_A_RDONLY), 0);
-    const int h = dos_open(file, DOS_O_RDONLY, DOS_SH_DENY_ALL);
-    ASSERT_GE(h, 0) << dos_last_error_text();
-    EXPECT_EQ(dos_open(file, DOS_O_RDONLY, DOS_SH_DENY_ALL), -1);
-    EXPECT_EQ(dos_last_error(), DOS_ERR_ACCESS_DENIED);
-    dos_close(h);
+    // The exclusive lock would need write access, which a read-only file
+    // does not give: the shared lock stands in, so the open still works.
+    ASSERT_EQ(::chmod(root.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(host("c").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(host("c/BBS").c_str(), 0777), 0);
+    const int failed = run_without_privileges([] {
+        const char* own = "C:\\BBS\\OWN.CNF";
+        const int created = dos_open(own, DOS_O_WRONLY | DOS_O_CREAT, DOS_SH_DENY_ALL);
+        if (created < 0 || dos_write(created, "data", 4) != 4 || dos_close(created) != 0) return 1;
+        if (dos_set_attr(own, DOS_A_RDONLY) != 0) return 2;
+        const int h = dos_open(own, DOS_O_RDONLY, DOS_SH_DENY_ALL);
+        if (h < 0) return 3;
+        if (dos_open(own, DOS_O_WRONLY, DOS_SH_DENY_ALL) != -1 || dos_last_error() != DOS_ERR_ACCESS_DENIED) return 5;
+        char buf[4];
+        if (dos_read(h, buf, 4) != 4) return 6;
+        dos_close(h);
+        return 0;
+    });
+    EXPECT_EQ(failed, 0);
 }
 
 // ---- Record locks ------------------------------------------------------------

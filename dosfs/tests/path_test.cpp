@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -124,6 +125,51 @@ TEST_F(path_test, untranslatable_paths_are_refused) {
         EXPECT_EQ(dos_last_error(), DOS_ERR_PATH_NOT_FOUND) << c;
         EXPECT_FALSE(dos_last_error_text().empty());
     }
+}
+
+TEST_F(path_test, current_directory_as_a_dos_path) {
+    std::string cwd;
+    ASSERT_EQ(dos_chdir("c:\\bbs\\ctrl\\"), 0) << dos_last_error_text();
+    ASSERT_TRUE(dos_getcwd(&cwd));
+    EXPECT_EQ(cwd, "C:\\BBS\\CTRL");
+    ASSERT_EQ(dos_chdir(".."), 0);
+    ASSERT_TRUE(dos_getcwd(&cwd));
+    EXPECT_EQ(cwd, "C:\\BBS");
+    ASSERT_EQ(dos_chdir("C:\\"), 0);
+    ASSERT_TRUE(dos_getcwd(&cwd));
+    EXPECT_EQ(cwd, "C:\\");
+
+    // A drive mapped deeper inside another wins; a root reached through a
+    // symbolic link is recognised.
+    ASSERT_EQ(::symlink(host("c").c_str(), host("link").c_str()), 0);
+    const std::string map = "C=" + root + "/c;D=" + root + "/c/BBS;L=" + root + "/link";
+    ::setenv("BRINDLE_DRIVES", map.c_str(), 1);
+    ASSERT_EQ(dos_chdir("C:\\BBS\\CTRL"), 0);
+    ASSERT_TRUE(dos_getcwd(&cwd));
+    EXPECT_EQ(cwd, "D:\\CTRL");
+    ::setenv("BRINDLE_DRIVES", ("L=" + root + "/link").c_str(), 1);
+    ASSERT_TRUE(dos_getcwd(&cwd));
+    EXPECT_EQ(cwd, "L:\\BBS\\CTRL");
+
+    // Outside every drive: the host path, which translates back to itself.
+    ::setenv("BRINDLE_DRIVES", "Q=/nonexistent-dosfs-root", 1);
+    ASSERT_TRUE(dos_getcwd(&cwd));
+    EXPECT_EQ(cwd.find('/'), std::string::npos) << cwd;
+    std::string back;
+    ASSERT_TRUE(dos_host_path(cwd, &back));
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(host("c/BBS/CTRL").c_str(), real), nullptr);
+    EXPECT_EQ(back, real);
+}
+
+TEST_F(path_test, change_to_a_missing_directory) {
+    EXPECT_EQ(dos_chdir("C:\\NODIR"), -1);
+    EXPECT_EQ(dos_last_error(), DOS_ERR_PATH_NOT_FOUND);
+    EXPECT_NE(dos_last_error_text().find("C:\\NODIR"), std::string::npos);
+    EXPECT_EQ(dos_chdir("C:\\BBS\\CTRL\\MAIN.CNF"), -1);
+    EXPECT_EQ(dos_last_error(), DOS_ERR_PATH_NOT_FOUND);
+    EXPECT_EQ(dos_chdir("Q:\\"), -1);
+    EXPECT_EQ(dos_last_error(), DOS_ERR_INVALID_DRIVE);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "dosfs/tests/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,3 +105,16 @@ void child_holder::release() {
 }
 
 child_holder::~child_holder() { release(); }
+
+int run_without_privileges(const std::function<int()>& body) {
+    if (::geteuid() != 0) return body();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        ::_exit(body());
+    }
+    if (pid < 0) return 100;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return 100;
+    return WEXITSTATUS(status);
+}

@@ -28,6 +28,13 @@ private:
     bool had_drives = false;
 };
 
+// Runs `body` without the privilege to override file permissions: directly
+// for an ordinary user, in a child switched to the user "nobody" (65534)
+// when the tests run as root. Returns body's result (0 for success, else the
+// number of the check that failed), or 100 when the switch failed. Every
+// directory the body uses must be open to all (chmod 0777).
+int run_without_privileges(const std::function<int()>& body);
+
 // Runs `action` in a forked child, which then keeps its state (open handles,
 // locks) until release() or destruction. started() tells whether the action
 // succeeded in the child.
