@@ -1,8 +1,599 @@
-// The terminal backend (ncursesw). Being written; until then it reports that
-// no terminal can be used.
+// The terminal display backend.
+//
+// Output goes through ncursesw: the cells that changed since the last
+// refresh are written into stdscr and ncurses sends the cheapest update.
+// Input does not: the backend reads the tty itself and decodes the bytes with
+// input_decode, so that keys and SGR mouse reports decode the same in every
+// terminal whatever TERM says, a lone ESC is reported after 25 ms, and the
+// decoding is testable on raw bytes. ncurses is told not to look at the
+// input (typeahead off, keypad off).
+//
+// Locale: LC_CTYPE is taken from the environment. In a UTF-8 locale the
+// CP437 bytes are shown as their Unicode characters; in any other locale
+// (LANG=C, say) boxes use the terminal's line-drawing set and everything else
+// a plain ASCII stand-in, so that nothing shows as garbage.
+//
+// Size: the screen has min(terminal rows, 50) rows (at least 25), fixed at
+// start-up because the interface library lays out its frame once. While the
+// terminal is narrower than 80 columns or lower than that, a centred message
+// asks for a larger window and keys are dropped; a resize that makes room
+// again redraws the whole screen without clearing it first.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+
+#include <curses.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <deque>
+#include <string>
+
+#include "screen/attr_style.h"
+#include "screen/backend.h"
+#include "screen/cp437.h"
+#include "screen/input_decode.h"
 #include "screen/screen.h"
 
+namespace {
+
+constexpr int ESC_DELAY_MS = 25;
+constexpr size_t KEY_QUEUE_LIMIT = 64;
+constexpr const char* MOUSE_ON = "\033[?1002h\033[?1006h";
+constexpr const char* MOUSE_OFF = "\033[?1006l\033[?1002l";
+
+struct terminal_state {
+    SCREEN* scr = nullptr;
+    bool running = false;
+    int term_rows = 0;
+    int term_cols = 0;
+    bool too_small = false;
+
+    bool utf8 = false;
+    wchar_t glyph[256] = {};    // UTF-8 locale: the character of each byte (0: use fallback)
+    chtype fallback[256] = {};  // otherwise: line drawing or ASCII
+    colour_depth depth = colour_depth::mono;
+    int colour_pairs = 0;
+
+    screen_cell shown[SCREEN_MAX_ROWS][SCREEN_COLS] = {};
+    bool shown_valid = false;
+    int cursor_visibility = -1;  // last curs_set value
+    int cursor_style = -1;       // last DECSCUSR value sent
+    const char* set_cursor_style = nullptr;  // terminfo Ss, when the terminal has it
+
+    input_decoder decoder;
+    std::string input;         // bytes read but not yet decoded
+    uint64_t input_time = 0;   // when the last bytes came
+    bool input_closed = false; // the tty reported hang-up or error
+    std::deque<uint16_t> keys;
+
+    bool mouse_present = false;
+    screen_mouse_state mouse;
+    int mouse_pressed = 0;  // button of the last press, for reports that do not name it
+    struct {
+        int count = 0;
+        int col = 0;
+        int row = 0;
+    } releases[2];
+    bool mouse_unseen = false;  // a mouse event came that no wait has reported yet
+};
+
+terminal_state term;
+
+// Self-pipe written by the SIGWINCH handler so that poll() wakes up.
+int wake_pipe[2] = {-1, -1};
+
+// What the fatal-signal handler needs to give the terminal back; prepared at
+// start-up because the handler may only call async-signal-safe functions.
+struct termios shell_modes;
+bool have_shell_modes = false;
+char emergency_restore[512];
+size_t emergency_restore_len = 0;
+
+const int handled_signals[] = {SIGWINCH, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+struct sigaction previous_actions[sizeof handled_signals / sizeof handled_signals[0]];
+
+void on_winch(int) {
+    int saved = errno;
+    if (wake_pipe[1] >= 0) {
+        ssize_t ignored = write(wake_pipe[1], "w", 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
+void on_fatal_signal(int sig) {
+    ssize_t ignored = write(STDOUT_FILENO, emergency_restore, emergency_restore_len);
+    (void)ignored;
+    if (have_shell_modes) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
+    // The handler was installed with SA_RESETHAND: this ends the process
+    // the way the signal would have.
+    raise(sig);
+}
+
+uint64_t monotonic_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+// A terminfo string capability, or null when the terminal lacks it.
+const char* capability(const char* name) {
+    char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1) || *s == '\0') return nullptr;
+    return s;
+}
+
+void append_restore(const char* s) {
+    if (s == nullptr) return;
+    size_t n = std::strlen(s);
+    if (emergency_restore_len + n >= sizeof emergency_restore) return;
+    std::memcpy(emergency_restore + emergency_restore_len, s, n);
+    emergency_restore_len += n;
+}
+
+void install_signal_handlers() {
+    for (size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sigemptyset(&sa.sa_mask);
+        if (handled_signals[i] == SIGWINCH) {
+            sa.sa_handler = on_winch;
+            sa.sa_flags = SA_RESTART;
+        } else {
+            sa.sa_handler = on_fatal_signal;
+            sa.sa_flags = SA_RESETHAND;
+        }
+        sigaction(handled_signals[i], &sa, &previous_actions[i]);
+    }
+}
+
+void restore_signal_handlers() {
+    for (size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i)
+        sigaction(handled_signals[i], &previous_actions[i], nullptr);
+}
+
+void close_wake_pipe() {
+    for (int& fd : wake_pipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
+// ---- Output ------------------------------------------------------------
+
+chtype line_drawing_for(int arms) {
+    switch (arms) {
+        case BOX_ARM_UP | BOX_ARM_DOWN: return ACS_VLINE;
+        case BOX_ARM_LEFT | BOX_ARM_RIGHT: return ACS_HLINE;
+        case BOX_ARM_DOWN | BOX_ARM_RIGHT: return ACS_ULCORNER;
+        case BOX_ARM_DOWN | BOX_ARM_LEFT: return ACS_URCORNER;
+        case BOX_ARM_UP | BOX_ARM_RIGHT: return ACS_LLCORNER;
+        case BOX_ARM_UP | BOX_ARM_LEFT: return ACS_LRCORNER;
+        case BOX_ARM_UP | BOX_ARM_DOWN | BOX_ARM_RIGHT: return ACS_LTEE;
+        case BOX_ARM_UP | BOX_ARM_DOWN | BOX_ARM_LEFT: return ACS_RTEE;
+        case BOX_ARM_LEFT | BOX_ARM_RIGHT | BOX_ARM_DOWN: return ACS_TTEE;
+        case BOX_ARM_LEFT | BOX_ARM_RIGHT | BOX_ARM_UP: return ACS_BTEE;
+        default: return ACS_PLUS;
+    }
+}
+
+void build_glyph_tables() {
+    for (int ch = 0; ch < 256; ++ch) {
+        uint8_t b = static_cast<uint8_t>(ch);
+        wchar_t u = static_cast<wchar_t>(cp437_to_unicode(b));
+        // A character the terminal would show two cells wide (or not at all)
+        // would shift the rest of the row: use the stand-in instead.
+        term.glyph[ch] = term.utf8 && wcwidth(u) == 1 ? u : 0;
+        int arms = cp437_box_arms(b);
+        if (arms != 0) {
+            term.fallback[ch] = line_drawing_for(arms);
+        } else if (b >= 0xB0 && b <= 0xB2) {
+            term.fallback[ch] = ACS_CKBOARD;
+        } else {
+            term.fallback[ch] = static_cast<unsigned char>(cp437_to_ascii(b));
+        }
+    }
+}
+
+void setup_colours() {
+    term.depth = colour_depth::mono;
+    if (!has_colors() || start_color() == ERR) return;
+    term.colour_pairs = COLOR_PAIRS;
+    term.depth = choose_depth(COLORS, COLOR_PAIRS);
+    if (term.depth == colour_depth::mono) return;
+    for (int attr = 0; attr < 128; ++attr) {
+        cell_style s = style_for_attr(static_cast<uint8_t>(attr), term.depth, term.colour_pairs);
+        if (s.pair > 0) init_pair(static_cast<short>(s.pair), static_cast<short>(s.fg), static_cast<short>(s.bg));
+    }
+}
+
+void draw_cell(int col, int row, screen_cell cell) {
+    cell_style s = style_for_attr(cell.attr, term.depth, term.colour_pairs);
+    attr_t a = A_NORMAL;
+    if (s.bold) a |= A_BOLD;
+    if (s.blink) a |= A_BLINK;
+    if (s.reverse) a |= A_REVERSE;
+    if (s.underline) a |= A_UNDERLINE;
+    uint8_t ch = s.invisible ? 0x20 : cell.ch;
+    if (term.glyph[ch] != 0) {
+        wchar_t text[2] = {term.glyph[ch], 0};
+        cchar_t cc;
+        setcchar(&cc, text, a, static_cast<short>(s.pair), nullptr);
+        mvwadd_wch(stdscr, row, col, &cc);
+    } else {
+        mvwaddch(stdscr, row, col, term.fallback[ch] | a | COLOR_PAIR(s.pair));
+    }
+}
+
+// The cursor: hidden (start line bit 5, or off the screen), a block when it
+// covers most of the cell, otherwise the underline cursor.
+void place_cursor() {
+    int col = 0, row = 0;
+    screen_get_cursor(&col, &row);
+    uint16_t shape = screen_cursor_shape();
+    int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
+    bool hidden = (shape & 0x2000) != 0 || col < 0 || row < 0 || row >= screen_rows() ||
+                  col > SCREEN_COLS || term.too_small;
+    bool block = start * 2 <= end;
+    int visibility = hidden ? 0 : (block && term.set_cursor_style == nullptr ? 2 : 1);
+    if (visibility != term.cursor_visibility) {
+        curs_set(visibility);
+        term.cursor_visibility = visibility;
+    }
+    if (hidden) return;
+    if (term.set_cursor_style != nullptr) {
+        int style = block ? 1 : 3;  // blinking block / blinking underline
+        if (style != term.cursor_style) {
+            putp(tiparm(term.set_cursor_style, style));
+            term.cursor_style = style;
+        }
+    }
+    // A cursor after the last column (pending wrap) stays on that column.
+    wmove(stdscr, row, col >= SCREEN_COLS ? SCREEN_COLS - 1 : col);
+}
+
+void show_too_small_message() {
+    werase(stdscr);
+    char need[64], have[64];
+    std::snprintf(need, sizeof need, "need 80x%d,", screen_rows());
+    std::snprintf(have, sizeof have, "have %dx%d", term.term_cols, term.term_rows);
+    std::string line = std::string("Terminal too small: ") + need + " " + have;
+    std::string lines[3] = {line};
+    int count = 1;
+    if (static_cast<int>(line.size()) > term.term_cols) {
+        lines[0] = "Terminal too small:";
+        lines[1] = need;
+        lines[2] = have;
+        count = 3;
+    }
+    int top = (term.term_rows - count) / 2;
+    for (int i = 0; i < count; ++i) {
+        int width = static_cast<int>(lines[i].size());
+        int left = (term.term_cols - width) / 2;
+        if (left < 0) left = 0;
+        if (top + i >= 0 && top + i < term.term_rows)
+            mvwaddnstr(stdscr, top + i, left, lines[i].c_str(), term.term_cols - left);
+    }
+}
+
+void term_refresh() {
+    if (!term.running) return;
+    if (!term.too_small) {
+        for (int row = 0; row < screen_rows(); ++row) {
+            const screen_cell* cells = screen_model_row(row);
+            for (int col = 0; col < SCREEN_COLS; ++col) {
+                screen_cell c = cells[col];
+                screen_cell& old = term.shown[row][col];
+                if (term.shown_valid && c.ch == old.ch && c.attr == old.attr) continue;
+                draw_cell(col, row, c);
+                old = c;
+            }
+        }
+        term.shown_valid = true;
+    }
+    place_cursor();
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+// After a size change: take the new size, then either the message or the
+// whole model again. redrawwin makes ncurses rewrite every cell, since after
+// a resize nobody knows what the terminal shows.
+void apply_terminal_size(int rows, int cols) {
+    term.term_rows = rows;
+    term.term_cols = cols;
+    term.too_small = cols < SCREEN_COLS || rows < screen_rows();
+    if (term.too_small) {
+        show_too_small_message();
+        term.shown_valid = false;
+    } else {
+        werase(stdscr);
+        term.shown_valid = false;
+    }
+    redrawwin(stdscr);
+    term_refresh();
+}
+
+void check_resize() {
+    if (wake_pipe[0] < 0) return;
+    char buf[64];
+    bool signalled = false;
+    while (read(wake_pipe[0], buf, sizeof buf) > 0) signalled = true;
+    if (!signalled) return;
+    struct winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+    resize_term(ws.ws_row, ws.ws_col);
+    apply_terminal_size(ws.ws_row, ws.ws_col);
+}
+
+// ---- Input -------------------------------------------------------------
+
+void handle_mouse(const mouse_report& m) {
+    if (term.too_small || m.wheel) return;
+    int col = m.col < SCREEN_COLS ? m.col : SCREEN_COLS - 1;
+    int row = m.row < screen_rows() ? m.row : screen_rows() - 1;
+    term.mouse.col = col;
+    term.mouse.row = row;
+    term.mouse_unseen = true;
+    if (m.release) {
+        int button = m.button == 3 ? term.mouse_pressed : m.button;
+        if (button == 0) term.mouse.left_down = false;
+        int slot = button == 0 ? 0 : (button == 2 ? 1 : -1);
+        if (slot >= 0) {
+            ++term.releases[slot].count;
+            term.releases[slot].col = col;
+            term.releases[slot].row = row;
+        }
+    } else if (m.motion) {
+        term.mouse.left_down = m.button == 0;
+    } else {
+        term.mouse_pressed = m.button;
+        if (m.button == 0) term.mouse.left_down = true;
+    }
+}
+
+void decode_pending(uint64_t now) {
+    while (!term.input.empty()) {
+        bool timed_out = now - term.input_time >= ESC_DELAY_MS;
+        input_event ev;
+        size_t used = decode_input(term.decoder, term.input, timed_out, &ev);
+        if (used == 0) break;  // the rest of a sequence has not come yet
+        term.input.erase(0, used);
+        if (ev.kind == input_kind::key) {
+            if (!term.too_small && term.keys.size() < KEY_QUEUE_LIMIT) term.keys.push_back(ev.key);
+        } else if (ev.kind == input_kind::mouse) {
+            handle_mouse(ev.mouse);
+        }
+    }
+}
+
+// Read whatever the tty has (without blocking) and decode it.
+void pump_input() {
+    if (!term.running) return;
+    if (!term.input_closed) {
+        for (;;) {
+            struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0) break;
+            if ((p.revents & POLLIN) == 0) {
+                if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) term.input_closed = true;
+                break;
+            }
+            char buf[1024];
+            ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0) {
+                if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+                term.input_closed = true;
+                break;
+            }
+            term.input.append(buf, static_cast<size_t>(n));
+            term.input_time = monotonic_ms();
+            if (n < static_cast<ssize_t>(sizeof buf)) break;
+        }
+    }
+    decode_pending(monotonic_ms());
+}
+
+uint16_t term_key(bool peek) {
+    check_resize();
+    pump_input();
+    if (term.keys.empty()) return 0;
+    uint16_t code = term.keys.front();
+    if (!peek) term.keys.pop_front();
+    return code;
+}
+
+bool term_wait_input(int timeout_ms) {
+    if (timeout_ms < 0) timeout_ms = 0;
+    uint64_t deadline = monotonic_ms() + static_cast<uint64_t>(timeout_ms);
+    for (;;) {
+        check_resize();
+        pump_input();
+        if (!term.keys.empty()) return true;
+        if (term.mouse_unseen) {
+            term.mouse_unseen = false;
+            return true;
+        }
+        uint64_t now = monotonic_ms();
+        if (now >= deadline) return false;
+        uint64_t wait = deadline - now;
+        if (!term.input.empty()) {
+            // Part of an escape sequence is waiting: look again when the rest
+            // should have come, so that a lone ESC is reported in time.
+            uint64_t esc_due = term.input_time + ESC_DELAY_MS;
+            uint64_t until_due = esc_due > now ? esc_due - now : 1;
+            if (until_due < wait) wait = until_due;
+        }
+        struct pollfd fds[2] = {{wake_pipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        nfds_t count = term.input_closed ? 1 : 2;
+        int r = poll(fds, count, static_cast<int>(wait));
+        if (r < 0 && errno != EINTR) return false;
+    }
+}
+
+bool term_mouse_present() { return term.mouse_present; }
+
+// The terminal draws its own mouse pointer; there is nothing to show or hide.
+void term_mouse_show(bool) {}
+
+screen_mouse_state term_mouse() {
+    pump_input();
+    term.mouse_unseen = false;
+    return term.mouse;
+}
+
+int term_mouse_releases(int button, int* col, int* row) {
+    pump_input();
+    if (button < 0 || button > 1) return 0;
+    auto& r = term.releases[button];
+    int count = r.count;
+    if (col != nullptr) *col = r.col;
+    if (row != nullptr) *row = r.row;
+    r.count = 0;
+    return count;
+}
+
+time_t term_time() { return time(nullptr); }
+uint64_t term_ticks() { return monotonic_ms(); }
+
+void term_stop() {
+    if (!term.running) return;
+    if (term.mouse_present) putp(MOUSE_OFF);
+    if (term.set_cursor_style != nullptr) putp(tiparm(term.set_cursor_style, 0));
+    curs_set(1);
+    endwin();
+    delscreen(term.scr);
+    term.scr = nullptr;
+    term.running = false;
+    restore_signal_handlers();
+    close_wake_pipe();
+    have_shell_modes = false;
+    term = terminal_state();
+}
+
+const screen_backend terminal_backend = {
+    term_refresh, term_key,            term_wait_input, term_mouse_present, term_mouse_show,
+    term_mouse,   term_mouse_releases, term_time,       term_ticks,         term_stop,
+};
+
+// Key strings of the terminal description, as an addition to the built-in
+// sequences (terminals whose keys send something unusual).
+void learn_terminfo_keys() {
+    static const struct {
+        const char* cap;
+        uint16_t code;
+    } keys[] = {
+        {"kcuu1", KEY_UP_CODE},   {"kcud1", KEY_DOWN_CODE}, {"kcub1", KEY_LEFT_CODE},
+        {"kcuf1", KEY_RIGHT_CODE}, {"khome", KEY_HOME_CODE}, {"kend", KEY_END_CODE},
+        {"kpp", KEY_PGUP_CODE},   {"knp", KEY_PGDN_CODE},   {"kich1", KEY_INS_CODE},
+        {"kdch1", KEY_DEL_CODE},  {"kcbt", KEY_SHIFT_TAB},  {"kent", KEY_ENTER_CODE},
+        {"kfnd", KEY_HOME_CODE},  {"kslt", KEY_END_CODE},   {"ka1", KEY_HOME_CODE},
+        {"kc1", KEY_END_CODE},    {"ka3", KEY_PGUP_CODE},   {"kc3", KEY_PGDN_CODE},
+        {"kf1", KEY_F1},  {"kf2", KEY_F2},  {"kf3", KEY_F3},   {"kf4", KEY_F4},
+        {"kf5", KEY_F5},  {"kf6", KEY_F6},  {"kf7", KEY_F7},   {"kf8", KEY_F8},
+        {"kf9", KEY_F9},  {"kf10", KEY_F10}, {"kf11", KEY_F11}, {"kf12", KEY_F12},
+    };
+    for (const auto& k : keys) {
+        const char* s = capability(k.cap);
+        if (s != nullptr) decoder_add(term.decoder, s, k.code);
+    }
+}
+
+void stop_at_exit() {
+    if (term.running) screen_stop();
+}
+
+}  // namespace
+
 bool screen_start_terminal(const char** why) {
-    if (why != nullptr) *why = "terminal display not available in this build";
-    return false;
+    static const char* ignored_reason;
+    if (why == nullptr) why = &ignored_reason;
+    if (term.running) return true;
+
+    setlocale(LC_CTYPE, "");
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        *why = "standard input and output must be a terminal";
+        return false;
+    }
+    const char* term_name = getenv("TERM");
+    if (term_name == nullptr || *term_name == '\0') {
+        *why = "TERM is not set; cannot tell what the terminal understands";
+        return false;
+    }
+    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        *why = "cannot create the resize notification pipe";
+        return false;
+    }
+    have_shell_modes = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
+    // Our handlers first: ncurses installs its own only where none is set.
+    install_signal_handlers();
+    term.scr = newterm(nullptr, stdout, stdin);
+    if (term.scr == nullptr) {
+        restore_signal_handlers();
+        close_wake_pipe();
+        static char reason[160];
+        std::snprintf(reason, sizeof reason, "unknown terminal type \"%.80s\" (TERM)", term_name);
+        *why = reason;
+        return false;
+    }
+    set_term(term.scr);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, FALSE);
+    typeahead(-1);
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    // Enter must arrive as CR and no byte may be swallowed by flow control.
+    struct termios modes;
+    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+        modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP);
+        modes.c_cc[VMIN] = 1;
+        modes.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+        def_prog_mode();
+    }
+
+    const char* codeset = nl_langinfo(CODESET);
+    term.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    build_glyph_tables();
+    setup_colours();
+    term.set_cursor_style = capability("Ss");
+    term.mouse_present = capability("kmous") != nullptr;
+    learn_terminfo_keys();
+
+    emergency_restore_len = 0;
+    if (term.mouse_present) append_restore(MOUSE_OFF);
+    append_restore(capability("sgr0"));
+    append_restore(capability("cnorm"));
+    append_restore(capability("rmcup"));
+    append_restore("\r\n");
+
+    int rows = 0, cols = 0;
+    getmaxyx(stdscr, rows, cols);
+    int model_rows = rows > SCREEN_MAX_ROWS ? SCREEN_MAX_ROWS : rows;
+    screen_attach(&terminal_backend, model_rows,
+                  term.depth == colour_depth::mono ? VIDEO_MODE_MONO : VIDEO_MODE_COLOUR);
+    term.running = true;
+    static bool exit_hook = false;
+    if (!exit_hook) {
+        std::atexit(stop_at_exit);
+        exit_hook = true;
+    }
+    if (term.mouse_present) putp(MOUSE_ON);
+    apply_terminal_size(rows, cols);
+    return true;
 }
