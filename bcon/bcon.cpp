@@ -1,0 +1,554 @@
+// The bcon shell: start-up, the top menu "Configure" with its Chat Features
+// sub-menu and the exit prompt, and the services every editor uses.
+#include "bcon/bcon.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cnf/chat_cnf.h"
+#include "cnf/cnf_globals.h"
+#include "cnf/cnf_io.h"
+#include "cnf/file_cnf.h"
+#include "cnf/main_cnf.h"
+#include "cnf/msgs_cnf.h"
+#include "cnf/report.h"
+#include "cnf/xtrn_cnf.h"
+#include "dosfs/dosfs.h"
+#include "screen/screen.h"
+
+#ifndef BCON_INSTALLED_HELP_DIR
+#define BCON_INSTALLED_HELP_DIR "/usr/local/share/brindlemar"
+#endif
+
+char* opt_list[LIST_MENU_MAX_ITEMS];
+bool force_save = false;
+void (*bcon_before_exit)(int code) = nullptr;
+
+namespace {
+
+// The buffers behind opt_list; they live for the whole run.
+char opt_list_text[LIST_MENU_MAX_ITEMS][OPT_LIST_TEXT_SIZE];
+
+// ---- Text on standard output -------------------------------------------------
+
+// Texts printed before the screen is set up are written with plain line
+// ends, as a terminal or a log file on this system expects them.
+void print_stdout(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\r' && p[1] == '\n') continue;
+        out += *p;
+    }
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+// ---- Command line ------------------------------------------------------------
+
+const char* const bcon_usage_text =
+    "\r\nusage: bcon <ctrl_dir> [/m] [/n] [/s] [/h] [/t#]\r\n\r\n"
+    "/m  =  show free memory\r\n"
+    "/n  =  don't use EMS\r\n"
+    "/s  =  don't check directories\r\n"
+    "/f  =  force save of config files\r\n"
+    "/h  =  don't update message base status headers\r\n"
+    "/t# =  set supported time slice APIs to #\r\n";
+
+std::string bcon_banner() {
+    return std::string("\r\nBrindlemar Configuration Utility  v") + BCON_VERSION + BCON_REVISION + "\r\n";
+}
+
+namespace {
+
+bool same_switch(const char* arg, const char* name) {
+    for (; *arg && *name; ++arg, ++name)
+        if (std::toupper(static_cast<unsigned char>(*arg)) != *name) return false;
+    return *arg == 0 && *name == 0;
+}
+
+// The decimal number at the start of text, as atoi reads it (0 for none).
+uint16_t leading_number(const char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    uint32_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) value = (value * 10 + static_cast<uint32_t>(*text - '0')) & 0xFFFF;
+    return static_cast<uint16_t>(negative ? (0x10000 - value) & 0xFFFF : value);
+}
+
+}  // namespace
+
+command_line_result parse_command_line(int argc, const char* const* argv,
+                                       const std::string& current_dir, bcon_options* options) {
+    *options = bcon_options{};
+    options->ctrl_dir = argc > 1 ? argv[1] : current_dir;
+    for (int i = 2; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (same_switch(arg, "/M"))
+            options->show_free_memory = true;
+        else if (same_switch(arg, "/N"))
+            options->no_ems = true;
+        else if (arg[0] == '/' && (arg[1] == 'T' || arg[1] == 't'))
+            options->time_slice_mask = leading_number(arg + 2);
+        else if (same_switch(arg, "/S"))
+            options->skip_dir_checks = true;
+        else if (same_switch(arg, "/H"))
+            options->skip_status_update = true;
+        else if (same_switch(arg, "/F"))
+            options->force_save = true;
+        else
+            return command_line_result::usage;
+    }
+    // A directory ends in a separator or a drive colon, so that file names
+    // can be appended directly. '/' is a separator here too.
+    std::string& dir = options->ctrl_dir;
+    if (dir.empty() || (dir.back() != '\\' && dir.back() != ':' && dir.back() != '/')) dir += '\\';
+    if (dir.size() > sizeof(ctrl_dir) - 1) return command_line_result::ctrl_dir_too_long;
+    return command_line_result::ok;
+}
+
+// ---- Help files ----------------------------------------------------------------
+
+namespace {
+
+bool help_index_in(const std::string& dir) {
+    return dos_get_attr(dir + "BCONHELP.IXB") >= 0;
+}
+
+}  // namespace
+
+std::string find_help_dir(const std::string& program_path) {
+    std::string exe_dir;
+    size_t slash = program_path.find_last_of('/');
+    if (slash != std::string::npos) exe_dir = program_path.substr(0, slash + 1);
+    if (!exe_dir.empty()) {
+        if (help_index_in(exe_dir)) return exe_dir;
+        std::string installed = exe_dir + "../share/brindlemar/";
+        if (help_index_in(installed)) return installed;
+    }
+    return std::string(BCON_INSTALLED_HELP_DIR) + "/";
+}
+
+// ---- The file code's reporter ----------------------------------------------------
+
+namespace {
+
+void report_notice(const char* text) { popup_notice(text); }
+void report_print(const char* text) { lputs(text); }
+void report_error(const char* module, int line, const char* action, const char* object,
+                  unsigned long access) {
+    error_report_text(line, module, action, object, access);
+}
+void report_message(const char* text) { show_message(text); }
+
+const cnf_reporter bcon_reporter = {report_notice, report_print, report_error, report_message};
+
+char top_menu_text[TOP_MENU_ITEMS + 1][64];
+const char* top_menu_list[TOP_MENU_ITEMS + 1];
+
+}  // namespace
+
+void bcon_setup_screen(const std::string& program_path) {
+    ui_init();
+    for (int i = 0; i < LIST_MENU_MAX_ITEMS; ++i) {
+        opt_list[i] = opt_list_text[i];
+        opt_list[i][0] = 0;
+    }
+    std::string help_dir = find_help_dir(program_path);
+    help_dat_path = help_dir + "BCONHELP.DAT";
+    help_ixb_path = help_dir + "BCONHELP.IXB";
+    cnf_set_reporter(&bcon_reporter);
+    std::string title = std::string("Brindlemar Configuration v") + BCON_VERSION;
+    draw_frame(title.c_str());
+    for (int i = 0; i < TOP_MENU_ITEMS; ++i) {
+        set_field(top_menu_text[i], top_menu_label(i));
+        top_menu_list[i] = top_menu_text[i];
+    }
+    top_menu_text[TOP_MENU_ITEMS][0] = 0;
+    top_menu_list[TOP_MENU_ITEMS] = top_menu_text[TOP_MENU_ITEMS];
+}
+
+int bcon_main(int argc, const char* const* argv, const bcon_start& start) {
+    print_stdout(bcon_banner().c_str());
+
+    char cwd[4096];
+    std::string current_dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    bcon_options options;
+    switch (parse_command_line(argc, argv, current_dir, &options)) {
+    case command_line_result::usage:
+        print_stdout(bcon_usage_text);
+        return 0;
+    case command_line_result::ctrl_dir_too_long:
+        if (argc > 1) {
+            std::fprintf(stderr, "bcon: the control directory \"%s\" is longer than %zu characters\n",
+                         options.ctrl_dir.c_str(), sizeof(ctrl_dir) - 1);
+            return 1;
+        }
+        // The current directory is too long to be named in full: name it
+        // relatively, which means the same.
+        options.ctrl_dir = ".\\";
+        break;
+    case command_line_result::ok:
+        break;
+    }
+    set_field(ctrl_dir, options.ctrl_dir.c_str());
+    show_free_memory = options.show_free_memory;
+    skip_dir_checks = options.skip_dir_checks;
+    skip_status_update = options.skip_status_update;
+    force_save = options.force_save;
+    time_slice_mask = options.time_slice_mask;
+    // There is no expanded memory here, so /n has nothing to switch off and
+    // the "EMS:" line is left out.
+
+    const char* why = "no display";
+    if (!start.start_screen || !start.start_screen(&why)) {
+        std::fprintf(stderr, "bcon: cannot use the terminal: %s\n", why);
+        return 1;
+    }
+    bcon_setup_screen(start.program_path);
+    // The modem type index (MDMS.IXT) is read here once the modem module
+    // exists; it reports a missing index in the error box, so it runs after
+    // the screen is up.
+    top_menu();
+}
+
+// ---- save_changes ----------------------------------------------------------------
+
+int save_changes(int flags) {
+    if (!changes) return 2;
+    std::strcpy(opt_list[0], "Yes");
+    std::strcpy(opt_list[1], "No");
+    opt_list[2][0] = 0;
+    bool raised = (flags & UI_SAVE_UNDER) && slots_in_use != 0;
+    if (raised) ++window_level;
+    int cur = 0;
+    set_help("BCON", 3);
+    int answer = list_menu(flags | UI_STAY_OPEN, 0, 0, 0, &cur, nullptr, "Save Changes", opt_list);
+    if (raised) --window_level;
+    if (answer != -1) changes = 0;
+    return answer;
+}
+
+// ---- bail ------------------------------------------------------------------------
+
+namespace {
+
+// Read the five shared configuration files and write them back unchanged,
+// so that they are stored in the current layout. A file that cannot be read
+// ends the program like any reader failure.
+void force_save_configs_now() {
+    popup_notice("Loading Configs...");
+    if (!read_main_cnf(bcon_reader_messages) || !read_msgs_cnf(bcon_reader_messages) ||
+        !read_file_cnf(bcon_reader_messages) || !read_chat_cnf(bcon_reader_messages) ||
+        !read_xtrn_cnf(bcon_reader_messages))
+        bail(1);
+    popup_notice(nullptr);
+    write_main_cnf();
+    write_msgs_cnf();
+    write_file_cnf();
+    write_chat_cnf();
+    write_xtrn_cnf();
+    free_xtrn_cfg();
+    free_chat_cfg();
+    free_file_cfg();
+    free_msgs_cfg();
+    free_main_cfg();
+}
+
+}  // namespace
+
+void bail(int code) {
+    if (code != 0) {
+        lputs("\r\nHit a key...");
+        ui_getkey(false);
+    } else if (force_save) {
+        force_save = false;  // once, even if a write fails and ends up here again
+        force_save_configs_now();
+    }
+    if (bcon_before_exit) bcon_before_exit(code);
+    ui_bail();
+    screen_stop();
+    std::exit(code);
+}
+
+// ---- error_report ---------------------------------------------------------------
+
+const char* error_action_word(int action) {
+    static const char* const words[] = {"opening", "closeing", "fdopen", "reading",
+                                        "writing", "removing", "allocating memory",
+                                        "checking", "checking length", "executing"};
+    if (action < 0 || action >= static_cast<int>(sizeof words / sizeof words[0])) return "UNKNOWN";
+    return words[action];
+}
+
+void error_report(int line, const char* module, int action, const char* object,
+                  unsigned long access) {
+    error_report_text(line, module, error_action_word(action), object, access);
+}
+
+namespace {
+
+// The box spans columns 5 to 75; a line is cut there so that nothing is
+// written outside the saved rectangle.
+constexpr int ERROR_BOX_LEFT = 5;
+constexpr int ERROR_BOX_RIGHT = 75;
+
+void error_line(int row, const std::string& text) {
+    con_gotoxy(ERROR_BOX_LEFT, row);
+    std::string cut = text.substr(0, ERROR_BOX_RIGHT - ERROR_BOX_LEFT + 1);
+    lputs(cut.c_str());
+}
+
+}  // namespace
+
+void draw_error_report(int line, const char* module, const char* action, const char* object,
+                       unsigned long access) {
+    access &= 0xFFFFFFFFul;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "ERROR -     line: %d", line);
+    error_line(5, buf);
+    error_line(6, std::string("            file: ") + (module ? module : ""));
+    error_line(7, std::string("          action: ") + (action ? action : ""));
+    error_line(8, std::string("          object: ") + (object ? object : ""));
+    std::snprintf(buf, sizeof buf, "          access: %lu (%lx)", access, access);
+    error_line(9, buf);
+    error_line(10, "<Hit any key>");
+}
+
+void error_report_text(int line, const char* module, const char* action, const char* object,
+                       unsigned long access) {
+    const int top = 4;
+    const int bottom = last_row;
+    std::vector<uint8_t> saved(
+        static_cast<size_t>((ERROR_BOX_RIGHT - ERROR_BOX_LEFT + 1) * (bottom - top + 1) * 2));
+    mouse_hide();
+    bool have_saved = screen_save_rect(ERROR_BOX_LEFT, top, ERROR_BOX_RIGHT, bottom, saved.data());
+    draw_error_report(line, module, action, object, access);
+    mouse_show();
+    screen_refresh();
+    ui_getkey(false);
+    mouse_hide();
+    if (have_saved) screen_restore_rect(ERROR_BOX_LEFT, top, ERROR_BOX_RIGHT, bottom, saved.data());
+    mouse_show();
+    screen_refresh();
+}
+
+// ---- alloc_fail ------------------------------------------------------------------
+
+void alloc_fail(unsigned size) {
+    lprintf("\aError allocating %u bytes of memory.\r\n", size);
+    bail(1);
+}
+
+// ---- Internal codes ----------------------------------------------------------------
+
+bool code_valid(const char* text) {
+    if (!text || !*text) return false;
+    return std::strpbrk(text, " \\/.|<>*?+[]:=\";,") == nullptr;
+}
+
+const char* const invalid_code_help =
+    "\x01Invalid Internal Code:\x01\n\n"
+    "Internal codes can be up to eight characters in length and can only\n"
+    "contain valid DOS filename characters. The code you have entered\n"
+    "contains one or more invalid characters.";
+
+void report_invalid_code() {
+    help_text = invalid_code_help;
+    show_message("Invalid Code");
+    help_text = nullptr;
+}
+
+// ---- delete_files ------------------------------------------------------------------
+
+int delete_files(const char* dir, const char* pattern) {
+    std::string path = dir ? dir : "";
+    if (!path.empty() && path.back() != '\\' && path.back() != ':') path += '\\';
+    int count = 0;
+    dos_find f;
+    // The names are collected first, so that deleting does not disturb the
+    // directory search.
+    std::vector<std::string> names;
+    for (int found = dos_find_first(path + pattern, 0, &f); found == 0; found = dos_find_next(&f))
+        names.push_back(f.name);
+    for (const std::string& name : names) {
+        std::string file = path + name;
+        if (dos_delete(file) == 0)
+            ++count;
+        else
+            error_report(__LINE__, "BCON", ERR_REMOVE, file.c_str(), static_cast<unsigned long>(dos_last_error()));
+    }
+    return count;
+}
+
+// ---- Text conversions ---------------------------------------------------------------
+
+uint32_t hex_value(const char* text) {
+    uint32_t value = 0;
+    for (; *text && *text != ' '; ++text) {
+        unsigned char c = static_cast<unsigned char>(*text);
+        value = value * 16 + (c & 0x0F) + ((c & 0x40) ? 9 : 0);
+    }
+    return value;
+}
+
+char* comma_number(uint32_t value, char* dest) {
+    char digits[16];
+    int n = std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(value));
+    char* out = dest;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) *out++ = ',';
+        *out++ = digits[i];
+    }
+    *out = 0;
+    return dest;
+}
+
+// ---- Top menu ----------------------------------------------------------------------
+
+namespace {
+
+// The configuration files an area may need, with the notice shown while each
+// is read.
+struct cnf_file_ops {
+    const char* notice;
+    bool (*read)(const reader_messages& messages);
+    void (*release)();
+};
+
+const cnf_file_ops MAIN_FILE = {"Reading MAIN.CNF...", read_main_cnf, free_main_cfg};
+const cnf_file_ops XTRN_FILE = {"Reading XTRN.CNF...", read_xtrn_cnf, free_xtrn_cfg};
+const cnf_file_ops MSGS_FILE = {"Reading MSGS.CNF...", read_msgs_cnf, free_msgs_cfg};
+const cnf_file_ops FILE_FILE = {"Reading FILE.CNF...", read_file_cnf, free_file_cfg};
+const cnf_file_ops CHAT_FILE = {"Reading CHAT.CNF...", read_chat_cnf, free_chat_cfg};
+
+struct top_menu_item {
+    const char* label;
+    const cnf_file_ops* files[2];  // read in this order, freed in reverse; null when unused
+    area_editor editor;            // null: the area is not available yet
+};
+
+// The eleven items of "Configure". An area plugs in by naming its editor
+// here; until then its item says that it is not available yet.
+const top_menu_item top_menu_items[TOP_MENU_ITEMS] = {
+    {"Nodes", {&MAIN_FILE, nullptr}, nullptr},
+    {"System", {&MAIN_FILE, &XTRN_FILE}, nullptr},
+    {"Networks", {&MAIN_FILE, &MSGS_FILE}, nullptr},
+    {"File Areas", {&MAIN_FILE, &FILE_FILE}, nullptr},
+    {"File Options", {&MAIN_FILE, &FILE_FILE}, nullptr},
+    {"Chat Features", {&CHAT_FILE, nullptr}, chat_features_menu},
+    {"Message Areas", {&MAIN_FILE, &MSGS_FILE}, nullptr},
+    {"Message Options", {&MAIN_FILE, &MSGS_FILE}, nullptr},
+    {"Command Shells", {&MAIN_FILE, nullptr}, nullptr},
+    {"External Programs", {&MAIN_FILE, &XTRN_FILE}, nullptr},
+    {"Text File Sections", {&MAIN_FILE, &FILE_FILE}, nullptr},
+};
+
+struct chat_menu_item {
+    const char* label;
+    area_editor editor;  // null: not available yet
+};
+
+// The four chat editors; each plugs in here.
+const chat_menu_item chat_menu_items[CHAT_MENU_ITEMS] = {
+    {"Artificial Gurus", nullptr},
+    {"Multinode Chat Actions", nullptr},
+    {"Multinode Chat Channels", nullptr},
+    {"External Sysop Chat Pagers", nullptr},
+};
+
+void not_available_yet(const char* label) {
+    std::string text = std::string(label) + " is not available yet";
+    show_message(text.c_str());
+}
+
+int top_menu_cur = 0;
+int chat_menu_cur = 0;
+
+}  // namespace
+
+bool top_menu_item_available(int item) {
+    return item >= 0 && item < TOP_MENU_ITEMS && top_menu_items[item].editor != nullptr;
+}
+
+const char* top_menu_label(int item) {
+    if (item < 0 || item >= TOP_MENU_ITEMS) return "";
+    return top_menu_items[item].label;
+}
+
+int top_menu_choose() {
+    set_help("BCON", 1);
+    return list_menu(UI_BACKDROP | UI_STAY_OPEN | UI_CENTER_X | UI_CENTER_Y | UI_KEEP_ON_ESC, 0, 0, 30,
+                     &top_menu_cur, nullptr, "Configure", top_menu_list);
+}
+
+void run_top_menu_item(int item) {
+    if (item < 0 || item >= TOP_MENU_ITEMS) return;
+    const top_menu_item& entry = top_menu_items[item];
+    if (!entry.editor) {
+        not_available_yet(entry.label);
+        return;
+    }
+    for (const cnf_file_ops* file : entry.files) {
+        if (!file) continue;
+        popup_notice(file->notice);
+        bool ok = file->read(bcon_reader_messages);
+        popup_notice(nullptr);
+        if (!ok) bail(1);
+    }
+    entry.editor();
+    for (int i = 1; i >= 0; --i)
+        if (entry.files[i]) entry.files[i]->release();
+}
+
+bool confirm_exit() {
+    std::strcpy(opt_list[0], "Yes");
+    std::strcpy(opt_list[1], "No");
+    opt_list[2][0] = 0;
+    int cur = 0;
+    set_help("BCON", 2);
+    return list_menu(UI_CENTER_X | UI_CENTER_Y, 0, 0, 0, &cur, nullptr, "Exit BCON", opt_list) == 0;
+}
+
+void chat_features_menu() {
+    for (;;) {
+        for (int i = 0; i < CHAT_MENU_ITEMS; ++i) std::strcpy(opt_list[i], chat_menu_items[i].label);
+        opt_list[CHAT_MENU_ITEMS][0] = 0;
+        // Its own topic, so that F1 here does not show whatever topic a chat
+        // editor set last.
+        set_help("BCON", 4);
+        int choice = list_menu(UI_BACKDROP | UI_STAY_OPEN | UI_KEEP_IF_CHANGED, 0, 0, 0, &chat_menu_cur,
+                               nullptr, "Chat Features", opt_list);
+        if (choice == -1) {
+            int answer = save_changes(UI_CENTER_X | UI_CENTER_Y);
+            if (answer == -1) continue;
+            if (answer == 0) write_chat_cnf();
+            return;
+        }
+        if (choice < 0 || choice >= CHAT_MENU_ITEMS) continue;
+        const chat_menu_item& entry = chat_menu_items[choice];
+        if (entry.editor)
+            entry.editor();
+        else
+            not_available_yet(entry.label);
+    }
+}
+
+void top_menu() {
+    for (;;) {
+        int choice = top_menu_choose();
+        if (choice == -1) {
+            if (confirm_exit()) bail(0);
+            continue;
+        }
+        run_top_menu_item(choice);
+    }
+}

@@ -1,0 +1,366 @@
+// The shell's screens on the headless backend: title frame, "Configure",
+// Chat Features, the exit and save prompts, the error box, and whole runs of
+// the program that end through bail.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bcon/bcon.h"
+#include "bcon/tests/help_file_io.h"
+#include "cnf/chat_cnf.h"
+#include "cnf/cnf_globals.h"
+#include "cnf/file_cnf.h"
+#include "cnf/main_cnf.h"
+#include "cnf/msgs_cnf.h"
+#include "cnf/xtrn_cnf.h"
+#include "screen/headless.h"
+
+namespace {
+
+const char* const TOP_LABELS[TOP_MENU_ITEMS] = {
+    "Nodes",         "System",          "Networks",       "File Areas",        "File Options",       "Chat Features",
+    "Message Areas", "Message Options", "Command Shells", "External Programs", "Text File Sections",
+};
+
+bool screen_shows(const std::string& text) { return headless_dump().find(text) != std::string::npos; }
+
+// The row on which text first appears, or -1.
+int row_of(const std::string& text) {
+    for (int row = 0; row < screen_rows(); ++row)
+        if (headless_row_text(row).find(text) != std::string::npos) return row;
+    return -1;
+}
+
+void keys(std::initializer_list<uint16_t> codes) {
+    for (uint16_t c : codes) headless_key(c);
+}
+
+// A fresh headless screen with the shell set up, over an empty control
+// directory of its own.
+class ShellScreen : public ::testing::Test {
+protected:
+    temp_dir dir;
+
+    void SetUp() override {
+        ASSERT_FALSE(dir.path.empty());
+        headless_start(25, true);
+        headless_set_exhausted_esc_limit(20);
+        bcon_setup_screen(dir.file("bin/bcon"));
+        set_field(ctrl_dir, (dir.path + "/").c_str());
+        changes = 0;
+    }
+};
+
+TEST_F(ShellScreen, TitleFrameAndTheElevenItemsOfConfigure) {
+    EXPECT_EQ(headless_text(2, 0, 30), "Brindlemar Configuration v2.00");
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});
+    EXPECT_EQ(top_menu_choose(), 0);
+    // The menu stays on screen after Enter, its items in this order.
+    ASSERT_TRUE(screen_shows("Configure")) << headless_dump();
+    int previous = row_of("Configure");
+    for (const char* label : TOP_LABELS) {
+        int row = row_of(label);
+        EXPECT_GT(row, previous) << label << "\n" << headless_dump();
+        previous = row;
+    }
+    for (int i = 0; i < TOP_MENU_ITEMS; ++i) EXPECT_STREQ(top_menu_label(i), TOP_LABELS[i]);
+}
+
+TEST_F(ShellScreen, ConfigureKeepsTheHighlightFromRoundToRound) {
+    keys({KEY_HOME_CODE, KEY_DOWN_CODE, KEY_DOWN_CODE, KEY_ENTER_CODE});
+    EXPECT_EQ(top_menu_choose(), 2);
+    keys({KEY_ENTER_CODE});
+    EXPECT_EQ(top_menu_choose(), 2);
+    keys({KEY_END_CODE, KEY_ENTER_CODE});
+    EXPECT_EQ(top_menu_choose(), TOP_MENU_ITEMS - 1);
+    keys({KEY_ESC_CODE});
+    EXPECT_EQ(top_menu_choose(), -1);
+}
+
+TEST_F(ShellScreen, AnAreaWithoutEditorReadsNoFiles) {
+    // The control directory is empty: reading any file would end the program.
+    for (int item = 0; item < TOP_MENU_ITEMS; ++item) {
+        if (top_menu_item_available(item)) continue;
+        keys({KEY_ENTER_CODE});  // OK on the message
+        run_top_menu_item(item);
+        EXPECT_EQ(headless_pending(), 0u) << TOP_LABELS[item];
+    }
+}
+
+struct save_case {
+    const char* what;
+    uint8_t changes_before;
+    std::vector<uint16_t> keys;
+    int result;
+    uint8_t changes_after;
+};
+
+void PrintTo(const save_case& k, std::ostream* os) { *os << k.what; }
+
+class SaveChanges : public ShellScreen, public ::testing::WithParamInterface<save_case> {};
+
+TEST_P(SaveChanges, AnswersAndTheChangesFlag) {
+    const save_case& k = GetParam();
+    changes = k.changes_before;
+    for (uint16_t c : k.keys) headless_key(c);
+    std::string before = headless_dump();
+    uint64_t refreshes = headless_refresh_count();
+    EXPECT_EQ(save_changes(UI_CENTER_X | UI_CENTER_Y), k.result);
+    EXPECT_EQ(changes, k.changes_after);
+    EXPECT_EQ(headless_pending(), 0u);
+    if (k.result == 2) {
+        EXPECT_EQ(headless_dump(), before) << "nothing is drawn without changes";
+        EXPECT_EQ(headless_refresh_count(), refreshes);
+    } else {
+        EXPECT_TRUE(screen_shows("Save Changes")) << headless_dump();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveChanges,
+                         ::testing::Values(save_case{"Yes", 1, {KEY_ENTER_CODE}, 0, 0},
+                                           save_case{"No", 1, {KEY_DOWN_CODE, KEY_ENTER_CODE}, 1, 0},
+                                           save_case{"ESC", 1, {KEY_ESC_CODE}, -1, 1},
+                                           save_case{"nothing changed", 0, {}, 2, 0}),
+                         [](const ::testing::TestParamInfo<save_case>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST_F(ShellScreen, SaveChangesOverSavedWindowsRaisesTheLevelForItsDuration) {
+    changes = 1;
+    ASSERT_TRUE(save_window(0, 10, 5, 30, 10));
+    window_level = 0;
+    keys({KEY_ENTER_CODE});
+    EXPECT_EQ(save_changes(UI_SAVE_UNDER | UI_CENTER_X | UI_CENTER_Y), 0);
+    EXPECT_EQ(window_level, 0);
+    // The prompt took the next slot and stays on screen (inactive) until the
+    // caller's next window replaces it.
+    EXPECT_EQ(slots_in_use, 2);
+    restore_window(1);
+    restore_window(0);
+}
+
+TEST_F(ShellScreen, ExitPromptStartsOnYesEveryTime) {
+    keys({KEY_DOWN_CODE, KEY_ENTER_CODE});
+    EXPECT_FALSE(confirm_exit());
+    EXPECT_TRUE(screen_shows("Exit BCON")) << headless_dump();
+    keys({KEY_ENTER_CODE});
+    EXPECT_TRUE(confirm_exit());
+    keys({KEY_ESC_CODE});
+    EXPECT_FALSE(confirm_exit());
+}
+
+TEST_F(ShellScreen, ChatFeaturesLeavesWithoutPromptWhenNothingChanged) {
+    keys({KEY_ESC_CODE});
+    chat_features_menu();
+    EXPECT_EQ(headless_pending(), 0u);
+    EXPECT_FALSE(path_exists(dir.file("CHAT.CNF")));
+}
+
+TEST_F(ShellScreen, ChatFeaturesShowsItsFourItems) {
+    changes = 1;  // keeps the menu on screen under the save prompt
+    keys({KEY_ESC_CODE});
+    keys({KEY_ESC_CODE});  // ESC on the prompt: back to the menu, still changed
+    keys({KEY_ESC_CODE, KEY_DOWN_CODE, KEY_ENTER_CODE});  // leave, answer No
+    chat_features_menu();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(headless_pending(), 0u);
+    int previous = row_of("Chat Features");
+    ASSERT_GE(previous, 0) << headless_dump();
+    for (const char* label : {"Artificial Gurus", "Multinode Chat Actions", "Multinode Chat Channels",
+                              "External Sysop Chat Pagers"}) {
+        int row = row_of(label);
+        EXPECT_GT(row, previous) << label << "\n" << headless_dump();
+        previous = row;
+    }
+    EXPECT_FALSE(path_exists(dir.file("CHAT.CNF")));
+}
+
+TEST_F(ShellScreen, ChatFeaturesEscOnThePromptKeepsTheChanges) {
+    changes = 1;
+    keys({KEY_ESC_CODE, KEY_ESC_CODE});
+    // Then: Enter on the first item (not available yet, or its editor) is
+    // not tested here; leave again and save.
+    keys({KEY_ESC_CODE, KEY_ENTER_CODE});
+    chat_features_menu();
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(path_exists(dir.file("CHAT.CNF"))) << "Yes writes CHAT.CNF";
+    free_chat_cfg();
+}
+
+TEST_F(ShellScreen, ErrorBoxLines) {
+    draw_error_report(1234, "BCONMISC", error_action_word(ERR_WRITE), "C:\\BBS\\CTRL\\MAIN.CNF", 0xFFFFFFFFul);
+    EXPECT_EQ(headless_text(4, 4, 20), "ERROR -     line: 12");
+    EXPECT_EQ(headless_text(4, 4, 22), "ERROR -     line: 1234");
+    EXPECT_EQ(headless_text(4, 5, 26), "            file: BCONMISC");
+    EXPECT_EQ(headless_text(4, 6, 25), "          action: writing");
+    EXPECT_EQ(headless_text(4, 7, 38), "          object: C:\\BBS\\CTRL\\MAIN.CNF");
+    EXPECT_EQ(headless_text(4, 8, 39), "          access: 4294967295 (ffffffff)");
+    EXPECT_EQ(headless_text(4, 9, 13), "<Hit any key>");
+}
+
+TEST_F(ShellScreen, ErrorBoxKeepsLongObjectsInsideItsColumns) {
+    std::string before_right = headless_text(75, 7, 5);
+    std::string before_next = headless_text(0, 8, 80);
+    std::string object(120, 'x');
+    draw_error_report(1, "BCON", "opening", object.c_str(), 0);
+    EXPECT_EQ(headless_text(4, 7, 71), "          object: " + std::string(53, 'x'));
+    EXPECT_EQ(headless_text(75, 7, 5), before_right);
+}
+
+TEST_F(ShellScreen, ErrorReportWaitsForAKeyAndRestoresTheScreen) {
+    std::string before = headless_dump();
+    keys({'a'});
+    error_report(77, "BCON", ERR_REMOVE, "X", 5);
+    EXPECT_EQ(headless_pending(), 0u);
+    EXPECT_EQ(headless_dump(), before);
+}
+
+TEST_F(ShellScreen, DeleteFilesRemovesTheMatchingFiles) {
+    ASSERT_TRUE(write_text_file(dir.file("A.TMP"), "a"));
+    ASSERT_TRUE(write_text_file(dir.file("B.TMP"), "b"));
+    ASSERT_TRUE(write_text_file(dir.file("C.DAT"), "c"));
+    EXPECT_EQ(delete_files(dir.path.c_str(), "*.TMP"), 2);
+    EXPECT_FALSE(path_exists(dir.file("A.TMP")));
+    EXPECT_FALSE(path_exists(dir.file("B.TMP")));
+    EXPECT_TRUE(path_exists(dir.file("C.DAT")));
+    EXPECT_EQ(delete_files((dir.path + "\\").c_str(), "*.TMP"), 0);
+}
+
+// ---- Whole runs of the program ----------------------------------------------
+
+std::vector<uint16_t> script;
+bool screen_was_started = false;
+
+bool start_headless(const char**) {
+    screen_was_started = true;
+    headless_start(25, true);
+    headless_set_exhausted_esc_limit(10);
+    for (uint16_t c : script) headless_key(c);
+    return true;
+}
+
+bool no_terminal(const char** why) {
+    *why = "not a terminal";
+    return false;
+}
+
+int run_bcon(std::vector<const char*> args, bool (*starter)(const char**) = start_headless) {
+    std::vector<const char*> argv = {"bcon"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    bcon_start start;
+    start.start_screen = starter;
+    start.program_path = "/nonexistent/bin/bcon";
+    return bcon_main(static_cast<int>(argv.size()), argv.data(), start);
+}
+
+// Checks made on the last screen before the program ends; the exit code
+// becomes 3 when one fails.
+std::vector<std::string> expected_on_exit;
+void check_final_screen(int code) {
+    for (const std::string& text : expected_on_exit) {
+        if (!screen_shows(text)) {
+            std::fprintf(stderr, "missing on the final screen: %s\n%s\n", text.c_str(), headless_dump().c_str());
+            std::_Exit(3);
+        }
+    }
+    // Shown in the test's output when the exit code is not the expected one.
+    if (code != 0) std::fprintf(stderr, "final screen:\n%s\n", headless_dump().c_str());
+}
+
+class WholeProgram : public ::testing::Test {
+protected:
+    temp_dir dir;
+    std::string ctrl;
+    void SetUp() override {
+        ctrl = dir.path + "/";
+        script.clear();
+        expected_on_exit.clear();
+        screen_was_started = false;
+        bcon_before_exit = check_final_screen;
+    }
+    void TearDown() override { bcon_before_exit = nullptr; }
+
+    // Writes the five shared configuration files as empty images.
+    void write_empty_configs() {
+        set_field(ctrl_dir, ctrl.c_str());
+        skip_dir_checks = true;
+        // MAIN.CNF must name at least one node to be readable.
+        ASSERT_TRUE(list_append(main_cfg.node_dirs));
+        set_field(main_cfg.node_dirs[0]->path, "NODE1\\");
+        ASSERT_TRUE(write_main_cnf());
+        free_main_cfg();
+        ASSERT_TRUE(write_msgs_cnf());
+        ASSERT_TRUE(write_file_cnf());
+        ASSERT_TRUE(write_chat_cnf());
+        ASSERT_TRUE(write_xtrn_cnf());
+        skip_dir_checks = false;
+        ctrl_dir[0] = 0;
+    }
+};
+
+TEST_F(WholeProgram, UsageExitSetsNothingUp) {
+    EXPECT_EQ(run_bcon({ctrl.c_str(), "/q"}), 0);
+    EXPECT_FALSE(screen_was_started);
+}
+
+TEST_F(WholeProgram, NoTerminalIsAnErrorNotACrash) {
+    EXPECT_EQ(run_bcon({ctrl.c_str()}, no_terminal), 1);
+}
+
+TEST_F(WholeProgram, ControlDirectoryTooLong) {
+    std::string long_dir(70, 'd');
+    EXPECT_EQ(run_bcon({long_dir.c_str()}), 1);
+    EXPECT_FALSE(screen_was_started);
+}
+
+TEST_F(WholeProgram, ExitBconEndsWithCodeZero) {
+    script = {KEY_ESC_CODE, KEY_ENTER_CODE};
+    expected_on_exit = {"Brindlemar Configuration v2.00", "Configure", "Exit BCON"};
+    EXPECT_EXIT(run_bcon({ctrl.c_str()}), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(WholeProgram, ExitBconAnsweredNoGoesBackToConfigure) {
+    script = {KEY_ESC_CODE, KEY_DOWN_CODE, KEY_ENTER_CODE, KEY_ESC_CODE, KEY_ENTER_CODE};
+    EXPECT_EXIT(run_bcon({ctrl.c_str()}), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(WholeProgram, AFileThatCannotBeReadEndsWithCodeOne) {
+    // Chat Features reads CHAT.CNF, which this control directory lacks.
+    script = {KEY_HOME_CODE};
+    for (int i = 0; i < 5; ++i) script.push_back(KEY_DOWN_CODE);
+    script.push_back(KEY_ENTER_CODE);
+    script.push_back(' ');  // the key for "Hit a key..."
+    expected_on_exit = {"Error opening", "CHAT.CNF for read.", "Hit a key..."};
+    EXPECT_EXIT(run_bcon({ctrl.c_str()}), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(WholeProgram, ForcedSaveRewritesTheFiveSharedFiles) {
+    write_empty_configs();
+    for (const char* name : {"MAIN.CNB", "MSGS.CNB", "FILE.CNB", "CHAT.CNB", "XTRN.CNB"})
+        ASSERT_FALSE(path_exists(dir.file(name))) << name;
+    script = {KEY_ESC_CODE, KEY_ENTER_CODE};
+    EXPECT_EXIT(run_bcon({ctrl.c_str(), "/f", "/s"}), ::testing::ExitedWithCode(0), "");
+    // Every file was written once: its previous contents are the backup.
+    for (const char* name : {"MAIN", "MSGS", "FILE", "CHAT", "XTRN"}) {
+        std::string cnf, cnb;
+        EXPECT_TRUE(read_whole_file(dir.file(std::string(name) + ".CNF"), &cnf)) << name;
+        EXPECT_TRUE(read_whole_file(dir.file(std::string(name) + ".CNB"), &cnb)) << name;
+        EXPECT_TRUE(cnf == cnb) << name << ": " << cnf.size() << " bytes, backup " << cnb.size();
+    }
+    EXPECT_FALSE(path_exists(dir.file("NODE.CNF")));
+}
+
+TEST_F(WholeProgram, ForcedSaveWithoutTheFilesEndsWithCodeOne) {
+    script = {KEY_ESC_CODE, KEY_ENTER_CODE, ' '};
+    expected_on_exit = {"MAIN.CNF for read.", "Hit a key..."};
+    EXPECT_EXIT(run_bcon({ctrl.c_str(), "/f"}), ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
