@@ -200,6 +200,14 @@ std::string help_lookup()
     return text;  // ends at the first NUL
 }
 
+void help_draw_window(const std::string& text)
+{
+    uint8_t window[HELP_WINDOW_BYTES];
+    build_window(window);
+    lay_out_text(window, text);
+    screen_restore_rect(HELP_LEFT, HELP_TOP, HELP_RIGHT, HELP_BOTTOM, window);
+}
+
 void show_help()
 {
     const uint16_t old_shape = screen_cursor_shape();
@@ -211,18 +219,10 @@ void show_help()
         cursor_shape(old_shape);
         return;
     }
-    std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[HELP_WINDOW_BYTES]);
-    if (!window) {
-        lprintf("UIFC: error allocating %u bytes\r\n", HELP_WINDOW_BYTES);
-        cursor_shape(old_shape);
-        return;
-    }
 
     mouse_hide();
     screen_save_rect(1, 1, SCREEN_COLS, SAVED_ROWS, saved.get());
-    build_window(window.get());
-    lay_out_text(window.get(), help_lookup());
-    screen_restore_rect(HELP_LEFT, HELP_TOP, HELP_RIGHT, HELP_BOTTOM, window.get());
+    help_draw_window(help_lookup());
     mouse_show();
 
     wait_for_dismissal();

@@ -243,3 +243,6 @@ void show_help();
 // The text show_help would show, with the error texts for missing files and
 // keys (used by show_help and by the tests of the help files).
 std::string help_lookup();
+// Draw the help window with text at screen columns 3-78, rows 3-23. What
+// does not fit the 18 x 73 text area is cut off.
+void help_draw_window(const std::string& text);
