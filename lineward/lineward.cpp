@@ -320,7 +320,8 @@ void handle_signals(door_run* run)
 void wait_for_event(door_run* run, int timeout_ms)
 {
     pollfd pfd{run->signal_fd, POLLIN, 0};
-    poll(&pfd, 1, timeout_ms);
+    // A plain time-out costs nothing more than the wake-up itself.
+    if (poll(&pfd, 1, timeout_ms) == 0) return;
     handle_signals(run);
 }
 

@@ -45,7 +45,7 @@ inline constexpr const char* INTERPRETER_SCRIPT = "exec \"$0\" \"$@\"";
 
 // How often the status word is read, and how long a door has to end after
 // SIGHUP before it is killed.
-inline constexpr int LINEWARD_POLL_MS = 5;
+inline constexpr int LINEWARD_POLL_MS = 10;
 inline constexpr int LINEWARD_GRACE_MS = 500;
 
 // Exit statuses of lineward itself.
