@@ -89,9 +89,18 @@ int dos_rename(const std::string& from, const std::string& to) {
     std::string target = dst.host;
     struct stat st_dst;
     if (::lstat(dst.host.c_str(), &st_dst) == 0) {
-        if (st_dst.st_dev == st_src.st_dev && st_dst.st_ino == st_src.st_ino) {
-            // Both names are the same file: a change of case only.
+        if (dst.host == src.host) {
+            // The new name found the file itself: a change of case only.
+            if (dst.given_last == base_name(src.host)) return 0;
             target = dst.host_parent + "/" + dst.given_last;
+        } else if (st_dst.st_dev == st_src.st_dev && st_dst.st_ino == st_src.st_ino) {
+            // Two names of one file: the host's rename would keep both, but
+            // the old name must go.
+            if (::unlink(src.host.c_str()) != 0) {
+                set_name_error(errno, "cannot rename", from + " to " + to, src);
+                return -1;
+            }
+            return 0;
         } else if (S_ISREG(st_dst.st_mode) && (st_dst.st_mode & S_IWUSR) == 0) {
             set_error(DOS_ERR_ACCESS_DENIED, "cannot rename " + from + " to " + to + ": the target is read-only");
             return -1;

@@ -40,6 +40,17 @@ TEST_F(names_test, rename_can_change_case_only) {
     EXPECT_FALSE(host_exists("c/BBS/CTRL/main.cnf"));
 }
 
+TEST_F(names_test, rename_onto_another_name_of_the_same_file) {
+    ASSERT_EQ(dos_link("C:\\BBS\\CTRL\\MAIN.CNF", "C:\\BBS\\CTRL\\MAIN.$CB"), 0);
+    ASSERT_EQ(dos_link("C:\\BBS\\CTRL\\MAIN.CNF", "C:\\BBS\\CTRL\\MAIN.CNB"), 0);
+    EXPECT_EQ(dos_rename("C:\\BBS\\CTRL\\MAIN.$CB", "C:\\BBS\\CTRL\\MAIN.CNB"), 0) << dos_last_error_text();
+    EXPECT_FALSE(host_exists("c/BBS/CTRL/MAIN.$CB"));
+    EXPECT_EQ(read_host("c/BBS/CTRL/MAIN.CNB"), "new");
+    // Renaming a file to its own name changes nothing.
+    EXPECT_EQ(dos_rename("C:\\BBS\\CTRL\\main.cnf", "C:\\BBS\\CTRL\\main.cnf"), 0);
+    EXPECT_EQ(read_host("c/BBS/CTRL/main.cnf"), "new");
+}
+
 TEST_F(names_test, rename_failures) {
     write_host("c/BBS/CTRL/LOCKED.CNF", "keep");
     ASSERT_EQ(dos_set_attr("C:\\BBS\\CTRL\\LOCKED.CNF", DOS_A_RDONLY), 0);
