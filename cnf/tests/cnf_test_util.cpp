@@ -75,7 +75,8 @@ const cnf_reporter recording_reporter = {record_notice, record_print, record_err
 void cnf_fixture::SetUp() {
     char pattern[] = "/tmp/cnfXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
+    host_dir_ = std::string(pattern) + "/";
+    dir_ = std::string(pattern) + "\\";
     ASSERT_LT(dir_.size(), 60u);
     recorded = recorded_reports{};
     cnf_set_reporter(&recording_reporter);
@@ -92,37 +93,45 @@ void cnf_fixture::TearDown() {
     dos_test_fail_nth_close(0);
     cnf_test_fail_nth_alloc(0);
     std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    std::filesystem::remove_all(host_dir_, ec);
 }
 
 recorded_reports& cnf_fixture::reports() {
     return recorded;
 }
 
+std::string cnf_fixture::host(const std::string& name) const {
+    std::string out = host_dir_ + name;
+    for (char& c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
 void cnf_fixture::write_file(const std::string& name, const bytes& contents) const {
-    std::ofstream f(path(name), std::ios::binary | std::ios::trunc);
+    std::ofstream f(host(name), std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(contents.data()), static_cast<long>(contents.size()));
     ASSERT_TRUE(f.good());
 }
 
 bytes cnf_fixture::read_file(const std::string& name) const {
-    std::ifstream f(path(name), std::ios::binary);
+    std::ifstream f(host(name), std::ios::binary);
     return bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 bool cnf_fixture::exists(const std::string& name) const {
     struct stat st;
-    return ::stat(path(name).c_str(), &st) == 0;
+    return ::stat(host(name).c_str(), &st) == 0;
 }
 
 bool cnf_fixture::is_dir(const std::string& name) const {
     struct stat st;
-    return ::stat(path(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(host(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::vector<std::string> cnf_fixture::list_dir(const std::string& sub) const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_ + sub))
+    for (const auto& entry : std::filesystem::directory_iterator(host(sub)))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

@@ -48,10 +48,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Host path of a file in the temporary directory (dir name as DOS path:
-    // the host path with a trailing slash works for dosfs as well).
+    // The temporary directory as the code sees it: a DOS path ending in a
+    // backslash ("/tmp/cnfXXXXXX\\"), and a file in it.
     std::string path(const std::string& name) const { return dir_ + name; }
     const std::string& dir() const { return dir_; }
+    // The host path of a file in it ('\\' in name taken as '/').
+    std::string host(const std::string& name) const;
     void write_file(const std::string& name, const bytes& contents) const;
     bytes read_file(const std::string& name) const;
     bool exists(const std::string& name) const;
@@ -62,6 +64,7 @@ protected:
     recorded_reports& reports();
 
     std::string dir_;
+    std::string host_dir_;
 };
 
 // Runs fn in a child process that holds `host_path` open with the given
