@@ -254,9 +254,6 @@ size_t match_extra(const input_decoder& d, const uint8_t* buf, size_t len, uint1
 size_t decode_escape(const input_decoder& d, const uint8_t* buf, size_t len, bool timed_out,
                      input_event* ev) {
     if (len == 1) {
-        bool partial = false;
-        uint16_t code = 0;
-        match_extra(d, buf, len, &code, &partial);
         if (!timed_out) return 0;
         *ev = key_event(KEY_ESC_CODE);
         return 1;
@@ -323,8 +320,13 @@ size_t decode_non_ascii(const uint8_t* buf, size_t len, bool timed_out, input_ev
             if ((buf[i] & 0xC0) != 0x80) valid = false;
         if (valid && have < need) {
             if (!timed_out) return 0;
-            *ev = input_event();  // a truncated character: drop it
-            return have;
+            // Nothing followed: a truncated character, or a single Latin-1
+            // byte of a terminal that does not send UTF-8.
+            if (have > 1) {
+                *ev = input_event();
+                return have;
+            }
+            valid = false;
         }
         if (valid) {
             char32_t u = buf[0] & (0x7F >> need);

@@ -1,0 +1,250 @@
+// The raw-byte input decoder: keys of the common terminals, UTF-8 input,
+// mouse reports, and the handling of incomplete sequences.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen/input_decode.h"
+#include "screen/screen.h"
+
+namespace {
+
+// Decode a whole byte string as if it had arrived at once and nothing more
+// followed; the keys in order (mouse reports are not keys).
+std::vector<uint16_t> keys_of(const std::string& bytes, const input_decoder& d = input_decoder()) {
+    std::vector<uint16_t> keys;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        input_event ev;
+        size_t used = decode_input(d, bytes.substr(pos), true, &ev);
+        if (used == 0) {
+            ADD_FAILURE() << "decoder stalled on timed-out input";
+            break;
+        }
+        pos += used;
+        if (ev.kind == input_kind::key) keys.push_back(ev.key);
+    }
+    return keys;
+}
+
+struct key_case {
+    const char* name;
+    std::string bytes;
+    uint16_t code;
+};
+
+TEST(InputDecode, SequencesOfTheCommonTerminals) {
+    const key_case cases[] = {
+        // Home and End in their many forms.
+        {"tmux/screen/vt220 Home", "\x1b[1~", KEY_HOME_CODE},
+        {"tmux/screen/vt220 End", "\x1b[4~", KEY_END_CODE},
+        {"xterm Home", "\x1b[H", KEY_HOME_CODE},
+        {"xterm End", "\x1b[F", KEY_END_CODE},
+        {"xterm application Home", "\x1bOH", KEY_HOME_CODE},
+        {"xterm application End", "\x1bOF", KEY_END_CODE},
+        {"rxvt Home", "\x1b[7~", KEY_HOME_CODE},
+        {"rxvt End", "\x1b[8~", KEY_END_CODE},
+        // F1-F5 three ways.
+        {"xterm F1", "\x1bOP", KEY_F1},
+        {"xterm F2", "\x1bOQ", KEY_F2},
+        {"xterm F3", "\x1bOR", KEY_F3},
+        {"xterm F4", "\x1bOS", KEY_F4},
+        {"vt220/PuTTY F1", "\x1b[11~", KEY_F1},
+        {"vt220/PuTTY F2", "\x1b[12~", KEY_F2},
+        {"vt220/PuTTY F3", "\x1b[13~", KEY_F3},
+        {"vt220/PuTTY F4", "\x1b[14~", KEY_F4},
+        {"F5", "\x1b[15~", KEY_F5},
+        {"Linux console F1", "\x1b[[A", KEY_F1},
+        {"Linux console F2", "\x1b[[B", KEY_F2},
+        {"Linux console F3", "\x1b[[C", KEY_F3},
+        {"Linux console F4", "\x1b[[D", KEY_F4},
+        {"Linux console F5", "\x1b[[E", KEY_F5},
+        {"F6", "\x1b[17~", KEY_F6},
+        {"F7", "\x1b[18~", KEY_F7},
+        {"F8", "\x1b[19~", KEY_F8},
+        {"F9", "\x1b[20~", KEY_F9},
+        {"F10", "\x1b[21~", KEY_F10},
+        {"F11", "\x1b[23~", KEY_F11},
+        {"F12", "\x1b[24~", KEY_F12},
+        // Editing and paging keys.
+        {"Ins", "\x1b[2~", KEY_INS_CODE},
+        {"Del", "\x1b[3~", KEY_DEL_CODE},
+        {"PgUp", "\x1b[5~", KEY_PGUP_CODE},
+        {"PgDn", "\x1b[6~", KEY_PGDN_CODE},
+        // Cursor keys, normal and application mode.
+        {"Up", "\x1b[A", KEY_UP_CODE},
+        {"Down", "\x1b[B", KEY_DOWN_CODE},
+        {"Right", "\x1b[C", KEY_RIGHT_CODE},
+        {"Left", "\x1b[D", KEY_LEFT_CODE},
+        {"application Up", "\x1bOA", KEY_UP_CODE},
+        {"application Down", "\x1bOB", KEY_DOWN_CODE},
+        {"application Right", "\x1bOC", KEY_RIGHT_CODE},
+        {"application Left", "\x1bOD", KEY_LEFT_CODE},
+        // Modified forms count as the plain key.
+        {"xterm Ctrl-Up", "\x1b[1;5A", KEY_UP_CODE},
+        {"xterm Shift-F1", "\x1b[1;2P", KEY_F1},
+        {"xterm Ctrl-Del", "\x1b[3;5~", KEY_DEL_CODE},
+        {"old xterm Ctrl-F1", "\x1bO5P", KEY_F1},
+        {"rxvt Shift-Del", "\x1b[3$", KEY_DEL_CODE},
+        {"rxvt Ctrl-Del", "\x1b[3^", KEY_DEL_CODE},
+        {"rxvt Shift-Up", "\x1b[a", KEY_UP_CODE},
+        {"rxvt Ctrl-Up", "\x1bOa", KEY_UP_CODE},
+        {"Shift-Tab", "\x1b[Z", KEY_SHIFT_TAB},
+        {"keypad Enter", "\x1bOM", KEY_ENTER_CODE},
+        {"keypad 5", "\x1bOu", 0x0635},
+        // Single bytes.
+        {"BS as DEL", "\x7f", KEY_BS_CODE},
+        {"BS as ^H", "\x08", KEY_BS_CODE},
+        {"TAB", "\t", KEY_TAB_CODE},
+        {"Enter", "\r", KEY_ENTER_CODE},
+        {"LF as Enter", "\n", KEY_ENTER_CODE},
+        {"lone ESC", "\x1b", KEY_ESC_CODE},
+        {"Ctrl-A", "\x01", 0x1E01},
+        {"Ctrl-C", "\x03", 0x2E03},
+        {"Ctrl-X", "\x18", 0x2D18},
+        {"Ctrl-Y", "\x19", 0x1519},
+        {"a", "a", 0x1E61},
+        {"A", "A", 0x1E41},
+        {"z", "z", 0x2C7A},
+        {"1", "1", 0x0231},
+        {"0", "0", 0x0B30},
+        {"space", " ", 0x3920},
+        {"?", "?", 0x353F},
+        // Alt with a letter.
+        {"Alt-x", "\x1bx", 0x2D00},
+        // UTF-8 characters with a CP437 byte.
+        {"e acute", "\xc3\xa9", 0x0082},
+        {"u umlaut", "\xc3\xbc", 0x0081},
+        {"sharp s", "\xc3\x9f", 0x00E1},
+        {"pound", "\xc2\xa3", 0x009C},
+        {"light shade", "\xe2\x96\x91", 0x00B0},
+        {"Latin-1 e acute", "\xe9", 0x0082},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint16_t> keys = keys_of(c.bytes);
+        ASSERT_EQ(keys.size(), 1u) << c.name;
+        EXPECT_EQ(keys[0], c.code) << c.name << ": got " << std::hex << keys[0];
+    }
+}
+
+TEST(InputDecode, BytesWithoutAKeyAreConsumedQuietly) {
+    const key_case cases[] = {
+        {"unknown CSI", "\x1b[99~", 0},
+        {"focus in", "\x1b[I", 0},
+        {"bracketed paste start", "\x1b[200~", 0},
+        {"private CSI", "\x1b[?1;2c", 0},
+        {"keypad 5 of xterm", "\x1b[E", 0},
+        {"euro sign", "\xe2\x82\xac", 0},
+        {"CJK character", "\xe4\xb8\xad", 0},
+        {"smiley glyph", "\xe2\x98\xba", 0},
+        {"C1 control", "\x85", 0},
+        {"overlong slash", "\xe0\x80\xaf", 0},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(keys_of(c.bytes).empty()) << c.name;
+}
+
+TEST(InputDecode, SeveralKeysInOneRead) {
+    std::vector<uint16_t> keys = keys_of("ab\x1b[A\x1bOP\r\xc3\xa9\x1b[3~\x7f");
+    std::vector<uint16_t> expected = {0x1E61, 0x3062, KEY_UP_CODE, KEY_F1, KEY_ENTER_CODE,
+                                      0x0082, KEY_DEL_CODE, KEY_BS_CODE};
+    EXPECT_EQ(keys, expected);
+    // Two ESC presses in one read are two ESC keys.
+    EXPECT_EQ(keys_of("\x1b\x1b"), (std::vector<uint16_t>{KEY_ESC_CODE, KEY_ESC_CODE}));
+}
+
+TEST(InputDecode, IncompleteSequencesWaitForMoreBytes) {
+    input_decoder d;
+    input_event ev;
+    const char* prefixes[] = {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;", "\x1b[1;5", "\x1bO",
+                              "\x1b[[", "\x1b[<0;10", "\x1b[M\x20", "\xc3", "\xe2\x96"};
+    for (const char* p : prefixes) EXPECT_EQ(decode_input(d, p, false, &ev), 0u) << p + 1;
+}
+
+TEST(InputDecode, TimedOutFragmentsAreDroppedAndLoneEscIsAKey) {
+    input_decoder d;
+    input_event ev;
+    EXPECT_EQ(decode_input(d, "\x1b", true, &ev), 1u);
+    EXPECT_EQ(ev.kind, input_kind::key);
+    EXPECT_EQ(ev.key, KEY_ESC_CODE);
+    EXPECT_EQ(decode_input(d, "\x1b[1;5", true, &ev), 5u);
+    EXPECT_EQ(ev.kind, input_kind::none);
+    EXPECT_EQ(decode_input(d, "\xe2\x96", true, &ev), 2u);
+    EXPECT_EQ(ev.kind, input_kind::none);
+}
+
+TEST(InputDecode, RunawaySequenceIsCut) {
+    input_decoder d;
+    input_event ev;
+    std::string garbage = "\x1b[" + std::string(40, '1');
+    size_t used = decode_input(d, garbage, false, &ev);
+    EXPECT_GT(used, 0u);
+    EXPECT_EQ(ev.kind, input_kind::none);
+}
+
+TEST(InputDecode, TerminfoSequencesAddToTheTable) {
+    input_decoder d;
+    decoder_add(d, "\x1b[29~", KEY_F10);    // unknown to the built-in table
+    decoder_add(d, "\x1bOw", KEY_HOME_CODE); // overrides nothing: keypad 7 stays built in
+    decoder_add(d, "\x7f", KEY_DEL_CODE);   // single bytes are not taken
+    decoder_add(d, "\x1b[@x", KEY_INS_CODE);
+    EXPECT_EQ(keys_of("\x1b[29~", d), std::vector<uint16_t>{KEY_F10});
+    EXPECT_EQ(keys_of("\x1bOw", d), std::vector<uint16_t>{0x0837});
+    EXPECT_EQ(keys_of("\x7f", d), std::vector<uint16_t>{KEY_BS_CODE});
+    input_event ev;
+    EXPECT_EQ(decode_input(d, "\x1b[@", false, &ev), 0u);  // may still become ESC [ @ x
+    EXPECT_EQ(keys_of("\x1b[@x", d), std::vector<uint16_t>{KEY_INS_CODE});
+}
+
+struct mouse_case {
+    const char* name;
+    std::string bytes;
+    int col, row, button;
+    bool release, motion, wheel;
+};
+
+TEST(InputDecode, MouseReports) {
+    const mouse_case cases[] = {
+        {"SGR left press", "\x1b[<0;10;5M", 9, 4, 0, false, false, false},
+        {"SGR left release", "\x1b[<0;10;5m", 9, 4, 0, true, false, false},
+        {"SGR right release", "\x1b[<2;80;25m", 79, 24, 2, true, false, false},
+        {"SGR drag with left", "\x1b[<32;12;6M", 11, 5, 0, false, true, false},
+        {"SGR wheel up", "\x1b[<64;1;1M", 0, 0, 0, false, false, true},
+        {"SGR far column", "\x1b[<0;300;2M", 299, 1, 0, false, false, false},
+        {"X10 left press", std::string("\x1b[M") + char(32) + char(33 + 9) + char(33 + 4), 9, 4, 0,
+         false, false, false},
+        {"X10 release", std::string("\x1b[M") + char(35) + char(33) + char(33), 0, 0, 3, true, false,
+         false},
+    };
+    input_decoder d;
+    for (const auto& c : cases) {
+        input_event ev;
+        size_t used = decode_input(d, c.bytes, false, &ev);
+        EXPECT_EQ(used, c.bytes.size()) << c.name;
+        ASSERT_EQ(ev.kind, input_kind::mouse) << c.name;
+        EXPECT_EQ(ev.mouse.col, c.col) << c.name;
+        EXPECT_EQ(ev.mouse.row, c.row) << c.name;
+        EXPECT_EQ(ev.mouse.button, c.button) << c.name;
+        EXPECT_EQ(ev.mouse.release, c.release) << c.name;
+        EXPECT_EQ(ev.mouse.motion, c.motion) << c.name;
+        EXPECT_EQ(ev.mouse.wheel, c.wheel) << c.name;
+    }
+}
+
+TEST(InputDecode, BiosCodesOfTypedBytes) {
+    EXPECT_EQ(bios_key_for_byte(0x1B), KEY_ESC_CODE);
+    EXPECT_EQ(bios_key_for_byte(0x0D), KEY_ENTER_CODE);
+    EXPECT_EQ(bios_key_for_byte(0x1A), 0x2C1A);  // Ctrl-Z
+    EXPECT_EQ(bios_key_for_byte(0xB0), 0x00B0);
+    EXPECT_EQ(bios_key_for_byte('~'), 0x297E);
+    for (int ch = 0x20; ch < 0x7F; ++ch) {
+        uint16_t code = bios_key_for_byte(static_cast<uint8_t>(ch));
+        EXPECT_EQ(code & 0xFF, ch);
+        EXPECT_NE(code >> 8, 0) << ch;
+    }
+    EXPECT_EQ(bios_alt_key('a'), 0x1E00);
+    EXPECT_EQ(bios_alt_key('1'), 0x7800);
+    EXPECT_EQ(bios_alt_key('!'), 0);
+}
+
+}  // namespace
