@@ -308,6 +308,18 @@ TEST_F(LinewardRun, AProgramThatIsNotThereGivesTheShellsStatus)
 
 // ---- Signals -----------------------------------------------------------------
 
+TEST_F(LinewardRun, StartedWithSigchldIgnoredItStillGetsTheDoorsStatus)
+{
+    lineward_launch launch;
+    launch.dir = dir;
+    launch.args = {address_text(), DOOR, "exit", "6"};
+    launch.env = {"BRINDLE_STATUS_FILE=" + bbs.path};
+    launch.ignore_sigchld = true;
+    pid_t pid = launch_lineward(LINEWARD, launch);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(finish(pid), 6);
+}
+
 TEST_F(LinewardRun, SignalsToLinewardGoToTheDoorGroup)
 {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {

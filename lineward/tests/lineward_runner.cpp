@@ -85,6 +85,7 @@ pid_t launch_lineward(const std::string& binary, const lineward_launch& launch)
         dup2(err, STDERR_FILENO);
         if (out > STDERR_FILENO) close(out);
         if (err > STDERR_FILENO) close(err);
+        if (launch.ignore_sigchld) signal(SIGCHLD, SIG_IGN);
         if (!launch.dir.empty() && chdir(launch.dir.c_str()) != 0) _exit(121);
         execve(argv[0], argv.data(), envp.data());
         _exit(122);

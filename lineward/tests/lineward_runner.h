@@ -15,6 +15,7 @@ struct lineward_launch {
     std::string stderr_path;         // empty: /dev/null
     std::string terminal_path;       // when set: a new session with this
                                      // terminal as controlling terminal and stdin
+    bool ignore_sigchld = false;     // start it with SIGCHLD ignored
 };
 
 // Starts binary. COMSPEC and BRINDLE_STATUS_FILE of the caller's environment

@@ -19,7 +19,7 @@ struct address_case {
     uint32_t value;
 };
 
-TEST(WatchAddress, DecimalValueAsThirtyTwoBits)
+TEST(LinewardWatchAddress, DecimalValueAsThirtyTwoBits)
 {
     const address_case cases[] = {
         {"0", 0},
@@ -42,7 +42,7 @@ TEST(WatchAddress, DecimalValueAsThirtyTwoBits)
     EXPECT_EQ(parse_watch_address(nullptr), 0u);
 }
 
-TEST(WatchAddress, SegmentTimesSixteenPlusOffset)
+TEST(LinewardWatchAddress, SegmentTimesSixteenPlusOffset)
 {
     EXPECT_EQ(watch_linear_address(0x00000000u), 0u);
     EXPECT_EQ(watch_linear_address(0x00000010u), 0x10u);
@@ -53,7 +53,7 @@ TEST(WatchAddress, SegmentTimesSixteenPlusOffset)
 
 // ---- INTRBRBS.DAT ------------------------------------------------------------
 
-class IntrFile : public ::testing::Test {
+class LinewardIntrFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -69,7 +69,7 @@ struct intr_case {
     uint32_t value;
 };
 
-TEST_F(IntrFile, FirstLineReplacesTheValueAndTheFileIsDeleted)
+TEST_F(LinewardIntrFile, FirstLineReplacesTheValueAndTheFileIsDeleted)
 {
     const intr_case cases[] = {
         {"655360\r\n", 655360},
@@ -96,7 +96,7 @@ TEST_F(IntrFile, FirstLineReplacesTheValueAndTheFileIsDeleted)
     }
 }
 
-TEST_F(IntrFile, NameIsMatchedWithoutRegardToCase)
+TEST_F(LinewardIntrFile, NameIsMatchedWithoutRegardToCase)
 {
     std::string path = dir + "/intrbrbs.dat";
     ASSERT_TRUE(write_whole_file(path, "4660\n"));
@@ -107,7 +107,7 @@ TEST_F(IntrFile, NameIsMatchedWithoutRegardToCase)
     EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
-TEST_F(IntrFile, NoFileLeavesTheValue)
+TEST_F(LinewardIntrFile, NoFileLeavesTheValue)
 {
     uint32_t value = 1234;
     std::string error;
@@ -116,7 +116,7 @@ TEST_F(IntrFile, NoFileLeavesTheValue)
     EXPECT_TRUE(error.empty());
 }
 
-TEST_F(IntrFile, ADirectoryOfThatNameIsNotTaken)
+TEST_F(LinewardIntrFile, ADirectoryOfThatNameIsNotTaken)
 {
     ASSERT_EQ(mkdir((dir + "/INTRBRBS.DAT").c_str(), 0755), 0);
     uint32_t value = 1234;
@@ -127,7 +127,7 @@ TEST_F(IntrFile, ADirectoryOfThatNameIsNotTaken)
 
 // ---- Status file -------------------------------------------------------------
 
-class StatusFile : public ::testing::Test {
+class LinewardStatusFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -138,7 +138,7 @@ protected:
     std::string dir;
 };
 
-TEST_F(StatusFile, PathComesFromTheVariableElseTheDefault)
+TEST_F(LinewardStatusFile, PathComesFromTheVariableElseTheDefault)
 {
     const char* old = getenv(STATUS_FILE_VARIABLE);
     std::string saved = old != nullptr ? old : "";
@@ -151,7 +151,7 @@ TEST_F(StatusFile, PathComesFromTheVariableElseTheDefault)
     if (old != nullptr) setenv(STATUS_FILE_VARIABLE, saved.c_str(), 1);
 }
 
-TEST_F(StatusFile, OnlyBitFifteenOfTheLittleEndianWordCounts)
+TEST_F(LinewardStatusFile, OnlyBitFifteenOfTheLittleEndianWordCounts)
 {
     fake_bbs bbs;
     ASSERT_TRUE(fake_bbs_create(&bbs, dir + "/status", 0x10000));
@@ -178,7 +178,7 @@ TEST_F(StatusFile, OnlyBitFifteenOfTheLittleEndianWordCounts)
     EXPECT_EQ(read_carrier(&watch), CARRIER_LOST);
 }
 
-TEST_F(StatusFile, MissingShortOrOddFilesAreRefusedWithAReason)
+TEST_F(LinewardStatusFile, MissingShortOrOddFilesAreRefusedWithAReason)
 {
     uint32_t address = fake_bbs_address(0x0010, 0x0002);  // bytes 0x102 and 0x103
     status_watch watch;
@@ -209,7 +209,7 @@ TEST_F(StatusFile, MissingShortOrOddFilesAreRefusedWithAReason)
     EXPECT_EQ(other.fd, -1);
 }
 
-TEST_F(StatusFile, ATruncatedFileIsUnknownNotLost)
+TEST_F(LinewardStatusFile, ATruncatedFileIsUnknownNotLost)
 {
     fake_bbs bbs;
     ASSERT_TRUE(fake_bbs_create(&bbs, dir + "/status", 4096));
@@ -237,7 +237,7 @@ std::vector<std::string> numbered_args(int count)
     return args;
 }
 
-TEST(InterpreterArgs, ComspecElseShellThenScriptProgramAndArguments)
+TEST(LinewardInterpreterArgs, ComspecElseShellThenScriptProgramAndArguments)
 {
     std::vector<std::string> want{"/bin/sh", "-c", INTERPRETER_SCRIPT, "door", "x y", "$HOME"};
     EXPECT_EQ(build_interpreter_args(nullptr, {"door", "x y", "$HOME"}), want);
@@ -246,7 +246,7 @@ TEST(InterpreterArgs, ComspecElseShellThenScriptProgramAndArguments)
     EXPECT_EQ(build_interpreter_args("/usr/bin/bash", {"door", "x y", "$HOME"}), want);
 }
 
-TEST(InterpreterArgs, AtMostTheProgramAndTwentySixArguments)
+TEST(LinewardInterpreterArgs, AtMostTheProgramAndTwentySixArguments)
 {
     const struct {
         int given;
