@@ -2,8 +2,6 @@
 // sub-menu and the exit prompt, and the services every editor uses.
 #include "bcon/bcon.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -179,8 +177,9 @@ void bcon_setup_screen(const std::string& program_path) {
 int bcon_main(int argc, const char* const* argv, const bcon_start& start) {
     print_stdout(bcon_banner().c_str());
 
-    char cwd[4096];
-    std::string current_dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    // The current directory in DOS form ("C:\BBS\CTRL" under a mapped drive).
+    std::string current_dir;
+    if (!dos_getcwd(&current_dir)) current_dir = ".";
     bcon_options options;
     switch (parse_command_line(argc, argv, current_dir, &options)) {
     case command_line_result::usage:

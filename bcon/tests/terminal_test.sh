@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# bcon in a real terminal (tmux): start-up screen, context help, the exit
+# prompt and its exit code; then the exits that happen before the screen is
+# set up (usage text, no terminal).
+#   terminal_test.sh BCON_EXECUTABLE
+set -euo pipefail
+bcon=$1
+source "$(dirname "$0")/../../tests/tmux/lib.sh"
+tmux_setup
+mkdir -p "$WORK/ctrl"
+
+# Usage: an unknown switch prints the usage text and ends with code 0.
+out=$("$bcon" "$WORK/ctrl" /x) || fail "usage exit code $?"
+grep -qF "usage: bcon <ctrl_dir> [/m] [/n] [/s] [/h] [/t#]" <<<"$out" || fail "no usage text: $out"
+grep -qF "Brindlemar Configuration Utility  v2.00C" <<<"$out" || fail "no banner: $out"
+
+# No terminal: one line on standard error, exit code 1.
+set +e
+err=$("$bcon" "$WORK/ctrl" </dev/null 2>&1 >/dev/null)
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "without a terminal the exit code was $rc"
+grep -q "^bcon: cannot use the terminal: " <<<"$err" || fail "unexpected error text: $err"
+
+tmux_start 80 25 "'$bcon' '$WORK/ctrl'"
+tmux_wait_for "Brindlemar Configuration v2.00"
+tmux_wait_for "Text File Sections"
+tmux_keys F1
+tmux_wait_for "Online Help"
+tmux_wait_for "Press ESC to leave the configuration utility."
+tmux_keys Escape
+tmux_keys Escape
+tmux_wait_for "Exit BCON"
+tmux_keys Enter
+rc=$(tmux_wait_exit) || exit 1
+[ "$rc" = 0 ] || fail "exit code $rc after Exit BCON"
+echo "terminal test passed"
