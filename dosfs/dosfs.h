@@ -98,9 +98,10 @@ enum : unsigned {
 // (a shared lock needs read access, an exclusive one write access); the
 // caller's access is still enforced by dos_read, dos_write and dos_truncate.
 // A read-only file opened for reading with deny-read or deny-all takes the
-// shared lock instead (the exclusive one would need write access).
+// shared lock instead (the exclusive one would need write access), so it
+// keeps writers out but admits other readers.
 // Truncation (DOS_O_TRUNC) happens only after the sharing lock is held, so a
-// refused open never empties a file in use. Without any access bit a handle
+// refused open never empties a file in use; it needs write access. Without any access bit a handle
 // is read-only; DOS_O_EXCL counts only with DOS_O_CREAT. Opening a directory
 // fails with DOS_ERR_ACCESS_DENIED. Handles are close-on-exec.
 enum dos_share : int {

@@ -137,7 +137,7 @@ int dos_error_from_errno(int err, int fallback) {
     case EISDIR:
     case ETXTBSY:
     case EBUSY:
-    case ENOTEMPTY: return DOS_ERR_ACCESS_DENIED;
+    case ENOTEMPTY:
     case EAGAIN: return DOS_ERR_ACCESS_DENIED;
     case EEXIST: return DOS_ERR_FILE_EXISTS;
     case EMFILE:

@@ -43,6 +43,20 @@ TEST_F(spawn_test, program_named_by_a_dos_path) {
     EXPECT_EQ(dos_spawn_wait("C:\\BIN\\HELLO.SH", {}), 3) << dos_last_error_text();
 }
 
+TEST_F(spawn_test, file_that_is_no_host_program_is_not_run_by_a_shell) {
+    // A DOS program file with the execute bit: no shell may read it as a script.
+    make_host_dir("c/bin");
+    write_host("c/bin/LHA.EXE", std::string("MZ\x90\0\x03\0touch ran\n", 16));
+    ASSERT_EQ(::chmod(host("c/bin/LHA.EXE").c_str(), 0755), 0);
+    ASSERT_EQ(::chdir(host("c/bin").c_str()), 0);
+    EXPECT_EQ(dos_spawn_wait("C:\\BIN\\LHA.EXE", {"x"}), -1);
+    EXPECT_NE(dos_last_error_text().find("LHA.EXE"), std::string::npos) << dos_last_error_text();
+    EXPECT_FALSE(host_exists("c/bin/ran"));
+    // Nor a file without the execute bit.
+    write_host("c/bin/plain", "exit 0\n");
+    EXPECT_EQ(dos_spawn_wait(host("c/bin/plain"), {}), -1);
+}
+
 TEST_F(spawn_test, open_handles_are_not_inherited) {
     make_host_dir("c/ctrl");
     const int h = dos_open("C:\\CTRL\\MAIN.CNF", DOS_O_RDWR | DOS_O_CREAT, DOS_SH_DENY_ALL);
