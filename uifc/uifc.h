@@ -145,9 +145,10 @@ extern uint8_t slots_in_use;  // slots holding a saved screen
 //   - a slot holding the same rectangle: keep the saved screen as it is;
 //   - a slot holding another rectangle: restore that rectangle from it, free
 //     it, then save the new rectangle as for a free slot.
-// On allocation failure prints "UIFC: error allocating %u bytes." and returns
-// false (the caller returns -1). Also false when the rectangle is not on the
-// screen (nothing is saved then).
+// Only the part of the rectangle that lies on the screen is saved and
+// recorded; a rectangle wholly off the screen saves nothing and takes no
+// slot. On allocation failure prints "UIFC: error allocating %u bytes." and
+// returns false (the caller returns -1); otherwise true.
 bool save_window(int level, int left, int top, int right, int bottom);
 // Close the window of level: write its saved screen back, free the slot,
 // slots_in_use - 1. Nothing happens for a free slot.
