@@ -628,15 +628,15 @@ TEST_F(MsgsCnf, EveryTruncationReadsAndWritesBackStably) {
     const bytes full = sample_file(sample);
     skip_status_update = true;
     skip_dir_checks = true;
-    for (size_t length = 0; length <= full.size(); length += (length < 1100 ? 97 : 7)) {
+    // Prefixes of the file (every 7th length) are read, each image is read again, and the
+    // second image equals the first.
+    for (size_t length = 0; length <= full.size(); length += 7) {
         SCOPED_TRACE(length);
         ASSERT_TRUE(read_bytes(bytes(full.begin(), full.begin() + length)));
-        ASSERT_TRUE(write_msgs_cnf());
-        const bytes once = read_host_file(cnf_path());
+        const bytes once = msgs_cnf_image(msgs_cfg).bytes();
         EXPECT_GE(once.size(), MSGS_CNF_EMPTY_SIZE);
-        ASSERT_TRUE(read());
-        ASSERT_TRUE(write_msgs_cnf());
-        EXPECT_EQ(read_host_file(cnf_path()), once);
+        ASSERT_TRUE(read_bytes(once));
+        ASSERT_EQ(msgs_cnf_image(msgs_cfg).bytes(), once);
     }
     for (qwk_hub* hub : sample.qwk_hubs) list_free(hub->subs);
     list_free(sample.groups);
