@@ -17,6 +17,8 @@ struct screen_backend {
     time_t (*time_now)();
     uint64_t (*ticks_ms)();
     void (*stop)();
+    void (*suspend)();  // may be null
+    void (*resume)();
 };
 
 // Make a backend the active one (null: none), stopping the previous one.

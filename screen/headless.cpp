@@ -130,6 +130,7 @@ void hl_stop() {}
 const screen_backend headless_backend = {
     hl_refresh,        hl_key,   hl_wait_input, hl_mouse_present, hl_mouse_show,
     hl_mouse,          hl_mouse_releases, hl_time, hl_ticks,     hl_stop,
+    nullptr,           nullptr,
 };
 
 }  // namespace

@@ -80,6 +80,14 @@ void screen_stop() {
 
 bool screen_started() { return active != nullptr; }
 
+void screen_suspend() {
+    if (active != nullptr && active->suspend != nullptr) active->suspend();
+}
+
+void screen_resume() {
+    if (active != nullptr && active->resume != nullptr) active->resume();
+}
+
 int screen_rows() { return model.rows; }
 int screen_video_mode() { return model.video_mode; }
 

@@ -42,6 +42,12 @@ bool screen_start_terminal(const char** why);
 // Restore the terminal. Safe to call when nothing was started.
 void screen_stop();
 bool screen_started();
+// Lend the terminal to a child program that uses it (mouse off, the shell's
+// terminal modes, the normal screen) and take it back afterwards: resume
+// drops what was typed meanwhile and redraws the whole screen. No effect
+// in the headless backend.
+void screen_suspend();
+void screen_resume();
 
 // ---- The cell model (coordinates 0-based unless stated) ----------------
 

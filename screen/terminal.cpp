@@ -60,6 +60,7 @@ struct terminal_state {
     int term_rows = 0;
     int term_cols = 0;
     bool too_small = false;
+    bool suspended = false;  // lent to a child program
 
     bool utf8 = false;
     wchar_t glyph[256] = {};    // UTF-8 locale: the character of each byte (0: use fallback)
@@ -290,7 +291,7 @@ void show_too_small_message() {
 }
 
 void term_refresh() {
-    if (!term.running) return;
+    if (!term.running || term.suspended) return;
     if (!term.too_small) {
         for (int row = 0; row < screen_rows(); ++row) {
             const screen_cell* cells = screen_model_row(row);
@@ -328,7 +329,7 @@ void apply_terminal_size(int rows, int cols) {
 }
 
 void check_resize() {
-    if (wake_pipe[0] < 0) return;
+    if (wake_pipe[0] < 0 || term.suspended) return;
     char buf[64];
     bool signalled = false;
     while (read(wake_pipe[0], buf, sizeof buf) > 0) signalled = true;
@@ -382,7 +383,7 @@ void decode_pending(uint64_t now) {
 
 // Read whatever the tty has (without blocking) and decode it.
 void pump_input() {
-    if (!term.running) return;
+    if (!term.running || term.suspended) return;
     if (!term.input_closed) {
         for (;;) {
             struct pollfd p = {STDIN_FILENO, POLLIN, 0};
@@ -417,6 +418,10 @@ uint16_t term_key(bool peek) {
 
 bool term_wait_input(int timeout_ms) {
     if (timeout_ms < 0) timeout_ms = 0;
+    if (term.suspended) {
+        poll(nullptr, 0, timeout_ms);
+        return false;
+    }
     uint64_t deadline = monotonic_ms() + static_cast<uint64_t>(timeout_ms);
     for (;;) {
         check_resize();
@@ -470,22 +475,61 @@ uint64_t term_ticks() { return monotonic_ms(); }
 
 void term_stop() {
     if (!term.running) return;
-    if (term.mouse_present) putp(MOUSE_OFF);
-    if (term.set_cursor_style != nullptr) putp(tiparm(term.set_cursor_style, 0));
-    curs_set(1);
-    endwin();
+    if (!term.suspended) {
+        if (term.mouse_present) putp(MOUSE_OFF);
+        if (term.set_cursor_style != nullptr) putp(tiparm(term.set_cursor_style, 0));
+        curs_set(1);
+        endwin();
+    }
     delscreen(term.scr);
     term.scr = nullptr;
     term.running = false;
-    restore_signal_handlers();
+    if (!term.suspended) restore_signal_handlers();
     close_wake_pipe();
     have_shell_modes = false;
     term = terminal_state();
 }
 
+void term_suspend() {
+    if (!term.running || term.suspended) return;
+    if (term.mouse_present) putp(MOUSE_OFF);
+    if (term.set_cursor_style != nullptr) putp(tiparm(term.set_cursor_style, 0));
+    endwin();
+    // The child owns the keyboard now: Ctrl-C and the like are its signals.
+    restore_signal_handlers();
+    term.suspended = true;
+}
+
+void term_resume() {
+    if (!term.running || !term.suspended) return;
+    term.suspended = false;
+    install_signal_handlers();
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    term.input.clear();
+    term.keys.clear();
+    term.mouse = screen_mouse_state{};
+    term.releases[0].count = term.releases[1].count = 0;
+    term.cursor_visibility = -1;
+    term.cursor_style = -1;
+    reset_prog_mode();
+    if (term.mouse_present) putp(MOUSE_ON);
+    // The child may have left anything on the terminal, and its size may
+    // have changed meanwhile: repaint all of it.
+    struct winsize ws;
+    int rows = term.term_rows, cols = term.term_cols;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        rows = ws.ws_row;
+        cols = ws.ws_col;
+        resize_term(rows, cols);
+    }
+    clearok(curscr, TRUE);
+    apply_terminal_size(rows, cols);
+}
+
 const screen_backend terminal_backend = {
     term_refresh, term_key,            term_wait_input, term_mouse_present, term_mouse_show,
     term_mouse,   term_mouse_releases, term_time,       term_ticks,         term_stop,
+    term_suspend, term_resume,
 };
 
 // Key strings of the terminal description, as an addition to the built-in
@@ -549,6 +593,19 @@ bool screen_start_terminal(const char** why) {
         return false;
     }
     set_term(term.scr);
+    if (capability("cup") == nullptr) {
+        // A terminal that cannot place the cursor (TERM=dumb) would get
+        // every cell in one long line.
+        endwin();
+        delscreen(term.scr);
+        term.scr = nullptr;
+        restore_signal_handlers();
+        close_wake_pipe();
+        static char reason[160];
+        std::snprintf(reason, sizeof reason, "terminal type \"%.80s\" cannot place the cursor", term_name);
+        *why = reason;
+        return false;
+    }
     raw();
     noecho();
     nonl();

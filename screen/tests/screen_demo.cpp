@@ -1,6 +1,7 @@
 // A small program for trying the terminal backend by hand or under tmux:
 // draws boxes, the whole character set and the colour attributes, and shows
-// the BIOS code of every key and the mouse state. Q (capital) quits.
+// the BIOS code of every key and the mouse state. F2 runs a child program
+// on the terminal, Q (capital) quits.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,14 @@ int main() {
             if (log != nullptr) std::fprintf(log, "%04X\n", key);
             if ((key & 0xFF) == 'Q') break;
             if (key == KEY_INS_CODE) block = !block;
+            if (key == KEY_F2) {
+                // Lend the terminal to a child program, then take it back.
+                screen_suspend();
+                int rc = std::system("printf 'child program running\\n'; sleep 1");
+                screen_resume();
+                std::snprintf(line, sizeof line, "child exit %d", rc);
+                put_text(42, 19, line, 0x17);
+            }
         }
         screen_set_cursor_shape(block ? CURSOR_BLOCK : CURSOR_NORMAL);
         screen_refresh();
