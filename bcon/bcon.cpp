@@ -243,6 +243,8 @@ namespace {
 // Read the five shared configuration files and write them back unchanged,
 // so that they are stored in the current layout. A file that cannot be read
 // ends the program like any reader failure.
+// TODO(cnf): when the file code provides force_save_configs, call it from
+// bail instead of this copy of the sequence.
 void force_save_configs_now() {
     popup_notice("Loading Configs...");
     if (!read_main_cnf(bcon_reader_messages) || !read_msgs_cnf(bcon_reader_messages) ||

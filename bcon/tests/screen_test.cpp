@@ -16,6 +16,7 @@
 #include "cnf/file_cnf.h"
 #include "cnf/main_cnf.h"
 #include "cnf/msgs_cnf.h"
+#include "cnf/report.h"
 #include "cnf/xtrn_cnf.h"
 #include "screen/headless.h"
 
@@ -192,6 +193,29 @@ TEST_F(ShellScreen, ChatFeaturesEscOnThePromptKeepsTheChanges) {
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(path_exists(dir.file("CHAT.CNF"))) << "Yes writes CHAT.CNF";
     free_chat_cfg();
+}
+
+TEST_F(ShellScreen, ChatFeaturesItemReadsChatCnfRunsTheMenuAndFreesIt) {
+    ASSERT_TRUE(list_append(chat_cfg.gurus));
+    set_field(chat_cfg.gurus[0]->name, "Guru");
+    ASSERT_TRUE(write_chat_cnf());
+    free_chat_cfg();
+    keys({KEY_ESC_CODE});  // leave Chat Features: nothing changed, no prompt
+    run_top_menu_item(5);
+    EXPECT_EQ(headless_pending(), 0u);
+    EXPECT_EQ(chat_cfg.gurus.count, 0) << "CHAT.CNF is freed after the menu";
+    EXPECT_FALSE(path_exists(dir.file("CHAT.CNB"))) << "nothing was written";
+}
+
+TEST_F(ShellScreen, TheFileCodeReportsThroughTheScreen) {
+    con_gotoxy(1, 3);
+    cnf_report().print("Error opening X for read.");
+    EXPECT_EQ(headless_text(0, 2, 25), "Error opening X for read.");
+    std::string before = headless_dump();
+    cnf_report().notice("Reading MAIN.CNF...");
+    EXPECT_TRUE(screen_shows("Reading MAIN.CNF...")) << headless_dump();
+    cnf_report().notice(nullptr);
+    EXPECT_EQ(headless_dump(), before);
 }
 
 TEST_F(ShellScreen, ErrorBoxLines) {
