@@ -14,6 +14,8 @@ namespace {
 constexpr int EDIT_MAX = 255;
 constexpr uint16_t CURSOR_INSERT = 0x000F;  // a full block while inserting
 constexpr uint8_t SHADOW_ATTR = 8;
+// Waiting for a key sleeps until input arrives (wait_ms ends early then).
+constexpr unsigned IDLE_WAIT_MS = 1000;
 
 constexpr uint8_t CH_TOP_LEFT = 0xC9;      // ╔
 constexpr uint8_t CH_TOP_RIGHT = 0xBB;     // ╗
@@ -156,7 +158,7 @@ uint16_t wait_first_key(edit_end* mouse)
             return 0;
         if (const uint16_t key = ui_getkey(true))
             return key;
-        wait_ms(0);
+        wait_ms(IDLE_WAIT_MS);
     }
 }
 
@@ -239,7 +241,7 @@ int edit_line(char* buf, int max, int kmode)
             break;
         }
         if (!ui_getkey(true)) {
-            wait_ms(0);
+            wait_ms(IDLE_WAIT_MS);
             continue;
         }
         const uint16_t key = ui_getkey(false);

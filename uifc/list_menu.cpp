@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,6 +34,9 @@ constexpr uint8_t CH_MORE_BELOW = 0x1F;    // ▼
 constexpr uint8_t CH_MORE_ABOVE = 0x1E;    // ▲
 
 constexpr int MAX_WIDTH = 72;
+// The key loop sleeps until input arrives; it wakes once a second without
+// input so that the clock in the title line keeps up.
+constexpr unsigned IDLE_WAIT_MS = 1000;
 constexpr uint8_t SHADOW_ATTR = 8;
 
 // One open list window. Screen positions are kept 0-based here; the window's
@@ -314,17 +316,29 @@ void move_down(list_window& w)
 
 // ---- Typed search ----------------------------------------------------------
 
+// Letters and digits are compared as ASCII, whatever the locale: the texts
+// are CP437 bytes.
+bool is_search_char(uint8_t c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+uint8_t ascii_lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c - 'A' + 'a') : c; }
+
 bool char_matches(const list_window& w, int item, int pos, char c)
 {
     return pos < w.length[size_t(item)] &&
-           tolower(uint8_t(w.text_of(item)[pos])) == tolower(uint8_t(c));
+           ascii_lower(uint8_t(w.text_of(item)[pos])) == ascii_lower(uint8_t(c));
 }
 
 bool text_matches(const list_window& w, int item, int pos, const std::string& s)
 {
     if (pos + int(s.size()) > w.length[size_t(item)])
         return false;
-    return strncasecmp(w.text_of(item) + pos, s.c_str(), s.size()) == 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (ascii_lower(uint8_t(w.text_of(item)[size_t(pos) + i])) != ascii_lower(uint8_t(s[i])))
+            return false;
+    return true;
 }
 
 // Walk the items after the current one, wrapping; every time the walk comes
@@ -638,7 +652,7 @@ int list_menu(int mode, int left, int top, int width, int* cur, int* bar, const 
             break;
         }
         if (!ui_getkey(true)) {
-            wait_ms(0);
+            wait_ms(IDLE_WAIT_MS);
             continue;
         }
         const uint16_t key = ui_getkey(false);
@@ -650,7 +664,7 @@ int list_menu(int mode, int left, int top, int width, int* cur, int* bar, const 
                     return report(leave_on_enter(w));
             } else if (ch == 0x1B) {
                 return report(leave_on_esc(w));
-            } else if (isalnum(ch)) {
+            } else if (is_search_char(ch)) {
                 typed_search(w, search, char(ch));
             }
             continue;
