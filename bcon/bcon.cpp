@@ -105,10 +105,11 @@ command_line_result parse_command_line(int argc, const char* const* argv,
         else
             return command_line_result::usage;
     }
-    // A directory ends in a separator or a drive colon, so that file names
-    // can be appended directly. '/' is a separator here too.
+    // The directory ends in '\\' or a drive colon, so that file names can be
+    // appended directly. A trailing '/' (the host's separator) becomes '\\'.
     std::string& dir = options->ctrl_dir;
-    if (dir.empty() || (dir.back() != '\\' && dir.back() != ':' && dir.back() != '/')) dir += '\\';
+    if (!dir.empty() && dir.back() == '/') dir.back() = '\\';
+    if (dir.empty() || (dir.back() != '\\' && dir.back() != ':')) dir += '\\';
     if (dir.size() > sizeof(ctrl_dir) - 1) return command_line_result::ctrl_dir_too_long;
     return command_line_result::ok;
 }

@@ -118,7 +118,7 @@ char* comma_number(uint32_t value, char* dest);
 
 // The command line.
 struct bcon_options {
-    std::string ctrl_dir;  // always ends in '\', '/' or ':'
+    std::string ctrl_dir;  // always ends in '\' or ':'
     bool show_free_memory = false;  // /m
     bool no_ems = false;            // /n
     bool skip_dir_checks = false;   // /s
