@@ -1,0 +1,48 @@
+// mkbbs: writes a fresh BBS tree with a default configuration.
+//
+//   mkbbs <target dir>
+//
+// The target directory is created when missing. See cnf/defaults.h for what
+// the tree holds.
+#include <cstdio>
+#include <string>
+
+#include "cnf/defaults.h"
+#include "cnf/report.h"
+
+namespace {
+
+void print_error(const char* module, int line, const char* action, const char* object,
+                 unsigned long access) {
+    std::fprintf(stderr, "mkbbs: error %s %s (%s line %d, access %lu)\n", action, object, module,
+                 line, access);
+}
+
+void print_message(const char* text) {
+    std::fprintf(stderr, "mkbbs: %s\n", text);
+}
+
+void print_text(const char* text) {
+    std::fputs(text, stderr);
+}
+
+void no_notice(const char*) {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 || argv[1][0] == '\0' || std::string(argv[1]) == "-h" ||
+        std::string(argv[1]) == "--help") {
+        std::fprintf(stderr, "usage: mkbbs <target dir>\n");
+        return 2;
+    }
+    const cnf_reporter reporter = {no_notice, print_text, print_error, print_message};
+    cnf_set_reporter(&reporter);
+    std::string error;
+    if (!make_default_bbs(argv[1], &error)) {
+        std::fprintf(stderr, "mkbbs: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("New BBS written to %s (control directory CTRL, node directory NODE1).\n", argv[1]);
+    return 0;
+}
