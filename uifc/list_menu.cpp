@@ -363,7 +363,7 @@ int search_pass(const list_window& w, const std::string& s, bool whole_text)
 // A typed letter or digit: extend the search text and move to the next match.
 void typed_search(list_window& w, std::string& search, char c)
 {
-    if (w.count == 0 || w.length[0] == 0)
+    if (w.count == 0 || w.text_of(0)[0] == '\0')
         return;
     search += c;
     int found = search_pass(w, search, search.size() > 1);

@@ -763,3 +763,60 @@ TEST_F(ListMenuTest, ReleasesBeforeOpeningAreDiscarded)
 }
 
 }  // namespace
+
+namespace {
+
+// Every cell (character and attribute) of the screen.
+std::vector<screen_cell> all_cells()
+{
+    std::vector<screen_cell> cells;
+    for (int row = 0; row < screen_rows(); ++row)
+        for (int col = 0; col < 80; ++col)
+            cells.push_back(screen_get(col, row));
+    return cells;
+}
+
+// Rows in which two screens differ.
+std::vector<int> changed_rows(const std::vector<screen_cell>& a, const std::vector<screen_cell>& b)
+{
+    std::vector<int> rows;
+    for (size_t i = 0; i < a.size(); ++i)
+        if ((a[i].ch != b[i].ch || a[i].attr != b[i].attr) &&
+            (rows.empty() || rows.back() != int(i / 80)))
+            rows.push_back(int(i / 80));
+    return rows;
+}
+
+TEST_F(ListMenuTest, ArrowKeysChangeOnlyTheRowsThatMove)
+{
+    // What the terminal is sent for a key is what differs on the screen
+    // afterwards: for a step inside the page, the old and the new highlight
+    // row and nothing else.
+    std::vector<std::string> t;
+    for (int i = 0; i < 100; ++i)
+        t.push_back("Entry " + std::to_string(i) + std::string(30, '.'));
+    item_list items(t);
+    struct {
+        int cur, bar;
+        uint16_t key;
+        std::vector<int> rows;
+    } cases[] = {
+        {3, 3, KEY_DOWN_CODE, {ITEM_ROW0 + 3, ITEM_ROW0 + 4}},
+        {3, 3, KEY_UP_CODE, {ITEM_ROW0 + 2, ITEM_ROW0 + 3}},
+        {0, 0, KEY_HOME_CODE, {}},
+    };
+    for (const auto& c : cases) {
+        int cur = c.cur, bar = c.bar;
+        headless_key(KEY_ESC_CODE);
+        run(0, items, &cur, &bar);
+        const std::vector<screen_cell> before = all_cells();
+        cur = c.cur;
+        bar = c.bar;
+        headless_key(c.key);
+        headless_key(KEY_ESC_CODE);
+        run(0, items, &cur, &bar);
+        EXPECT_EQ(changed_rows(before, all_cells()), c.rows) << std::hex << c.key;
+    }
+}
+
+}  // namespace
