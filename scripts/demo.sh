@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up everything on a fresh Debian machine, builds the suite, makes a
+# ready-made demo BBS in demo/ (once) and starts bcon on it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/plain -j "$(nproc)" --target bcon mkbbs lineward
+if [ ! -f demo/CTRL/MAIN.CNF ]; then
+    build/plain/tools/mkbbs demo
+fi
+cd demo/CTRL
+exec ../../build/plain/bcon/bcon . "$@"
