@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bcon/bcon_shells.h"
+#include "bcon/bconxtrn.h"
 #include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
@@ -449,8 +451,8 @@ const top_menu_item top_menu_items[TOP_MENU_ITEMS] = {
     {"Chat Features", {&CHAT_FILE, nullptr}, chat_features_menu},
     {"Message Areas", {&MAIN_FILE, &MSGS_FILE}, nullptr},
     {"Message Options", {&MAIN_FILE, &MSGS_FILE}, nullptr},
-    {"Command Shells", {&MAIN_FILE, nullptr}, nullptr},
-    {"External Programs", {&MAIN_FILE, &XTRN_FILE}, nullptr},
+    {"Command Shells", {&MAIN_FILE, nullptr}, edit_command_shells},
+    {"External Programs", {&MAIN_FILE, &XTRN_FILE}, external_programs_menu},
     {"Text File Sections", {&MAIN_FILE, &FILE_FILE}, nullptr},
 };
 

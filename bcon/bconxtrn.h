@@ -1,0 +1,25 @@
+// "External Programs": the entry to the settings of external programs, with
+// the fixed events (MAIN.CNF) and the timed events (XTRN.CNF).
+#pragma once
+
+#include "cnf/xtrn_cnf.h"
+
+// The External Programs menu; main_cfg and xtrn_cfg are loaded by the
+// caller. On leaving asks "Save Changes"; Yes writes XTRN.CNF, then MAIN.CNF.
+void external_programs_menu();
+
+// "Fixed Events": the logon, logoff and daily event command lines of main_cfg.
+void edit_fixed_events();
+
+// "Timed Events": the list of timed events of xtrn_cfg and each event's menu.
+void edit_timed_events();
+
+// The event held by Get Item for Put Item; zero at start and kept for the
+// whole run, also across re-reading XTRN.CNF. Put Item is offered while its
+// code is not empty.
+extern timed_event event_clipboard;
+
+// The minutes after midnight a typed "HH:MM" stands for: the leading digits
+// times 60, plus the digits after the first ':' when there is one; no range
+// check, kept in 16 bits like the field it goes to.
+uint16_t parse_event_time(const char* text);
