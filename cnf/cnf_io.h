@@ -294,6 +294,8 @@ public:
     // bytes up to width.
     void str(const char* text, size_t width);
     void fill(size_t count, uint8_t value);
+    // Room for size bytes in advance (large files are built without regrowing).
+    void reserve(size_t size) { bytes_.reserve(size); }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     size_t size() const { return bytes_.size(); }
 
