@@ -20,6 +20,15 @@ std::string field_text(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 
+// Room for size bytes in an image that is about to be built, so that a large
+// file is built without growing its buffer again and again (a no-op where
+// the image type offers no reserve).
+template <typename Image>
+void reserve_image(Image& image, size_t size) {
+    if constexpr (requires { image.reserve(size); })
+        image.reserve(size);
+}
+
 // ---- Reading ---------------------------------------------------------------
 
 void read_file_type(cnf_reader& r, file_type& t) {
@@ -265,8 +274,19 @@ std::vector<uint16_t> dir_write_order(const file_config& cfg) {
     return order;
 }
 
+size_t file_cnf_size(const file_config& cfg) {
+    return FILE_CNF_EMPTY_SIZE +
+           (cfg.extractables.count + cfg.compressables.count + cfg.viewables.count) *
+               FILE_TYPE_FILE_SIZE +
+           (cfg.testables.count + cfg.download_events.count) * FILE_ACTION_FILE_SIZE +
+           cfg.protocols.count * XFER_PROTOCOL_FILE_SIZE + cfg.alt_paths.count * ALT_PATH_FILE_SIZE +
+           cfg.libs.count * FILE_LIB_FILE_SIZE + cfg.dirs.count * FILE_DIR_FILE_SIZE +
+           cfg.text_sections.count * TEXT_SECTION_FILE_SIZE;
+}
+
 cnf_image file_cnf_image(file_config& cfg) {
     cnf_image out;
+    reserve_image(out, file_cnf_size(cfg));
     out.u16(cfg.min_free_disk_k);
     out.u16(cfg.max_batch_uploads);
     out.u16(cfg.max_batch_downloads);

@@ -162,6 +162,8 @@ void free_file_cfg();
 // The bytes the writer stores for cfg (the part of the writer that touches
 // no file). Adds the trailing backslashes to cfg's directory fields on the way.
 cnf_image file_cnf_image(file_config& cfg);
+// The size of that image in bytes.
+size_t file_cnf_size(const file_config& cfg);
 
 // The order in which the writer stores the directories: for each library in
 // order its directories in list order, then the directories whose library

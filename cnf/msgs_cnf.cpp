@@ -24,6 +24,15 @@ std::string field_text(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 
+// Room for size bytes in an image that is about to be built, so that a large
+// file is built without growing its buffer again and again (a no-op where
+// the image type offers no reserve).
+template <typename Image>
+void reserve_image(Image& image, size_t size) {
+    if constexpr (requires { image.reserve(size); })
+        image.reserve(size);
+}
+
 // ---- Reading ---------------------------------------------------------------
 
 void read_address(cnf_reader& r, fido_address& a) {
@@ -315,8 +324,19 @@ bool read_msgs_cnf(const reader_messages& messages) {
     return ok;
 }
 
+size_t msgs_cnf_size(const msgs_config& cfg) {
+    size_t size = MSGS_CNF_EMPTY_SIZE + cfg.groups.count * MSG_GROUP_FILE_SIZE +
+                  cfg.subs.count * SUBBOARD_FILE_SIZE +
+                  cfg.fido_addrs.count * FIDO_ADDRESS_FILE_SIZE +
+                  cfg.postlink_hubs.count * POSTLINK_HUB_FILE_SIZE;
+    for (const qwk_hub* h : cfg.qwk_hubs)
+        size += QWK_HUB_FILE_SIZE + h->subs.count * QWK_HUB_SUB_FILE_SIZE;
+    return size;
+}
+
 cnf_image msgs_cnf_image(msgs_config& cfg) {
     cnf_image out;
+    reserve_image(out, msgs_cnf_size(cfg));
     out.u32(cfg.max_qwk_msgs);
     out.u32(cfg.mail_max_crcs);
     out.u16(cfg.mail_max_age);

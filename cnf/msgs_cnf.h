@@ -202,6 +202,8 @@ void free_msgs_cfg();
 // no file). Applies the writer's corrections to cfg on the way: trailing
 // backslashes of the directory fields.
 cnf_image msgs_cnf_image(msgs_config& cfg);
+// The size of that image in bytes.
+size_t msgs_cnf_size(const msgs_config& cfg);
 
 // Base path of a sub-board's message base ("%s%s" of data_dir and code, or
 // "%sSUBS\%s" under the data directory of MAIN.CNF), and of the e-mail base.

@@ -290,6 +290,7 @@ TEST_F(FileCnf, EveryFieldInFileOrderAndWidth) {
     ASSERT_TRUE(write_file_cnf());
     const bytes f = read_host_file(cnf_path());
     EXPECT_EQ(f, file_file(sample_lists(file_cfg)));
+    EXPECT_EQ(file_cnf_size(file_cfg), f.size());
     // The reserved blocks at 20 and 88 hold zeros whatever the image held.
     for (size_t i = 0; i < 64; ++i) {
         EXPECT_EQ(f[20 + i], 0);

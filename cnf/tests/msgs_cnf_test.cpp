@@ -299,6 +299,7 @@ TEST_F(MsgsCnf, EveryFieldInFileOrderAndWidth) {
     const bytes expected = sample_file(msgs_cfg);
     ASSERT_TRUE(write_msgs_cnf());
     EXPECT_EQ(read_host_file(cnf_path()), expected);
+    EXPECT_EQ(msgs_cnf_size(msgs_cfg), expected.size());
 
     // Spot checks at the offsets the layout names.
     const bytes f = read_host_file(cnf_path());

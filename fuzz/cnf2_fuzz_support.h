@@ -1,0 +1,47 @@
+// A scratch control directory for the fuzz targets of MSGS.CNF, FILE.CNF
+// and the message base open path: made once per process, removed at exit.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "cnf/cnf_globals.h"
+#include "cnf/cnf_io.h"
+#include "cnf/main_cnf.h"
+
+namespace cnf2_fuzz {
+
+inline const std::string& scratch_dir() {
+    static const std::string dir = [] {
+        char tmpl[] = "/tmp/cnf2fuzzXXXXXX";
+        if (!mkdtemp(tmpl)) abort();
+        std::string made = tmpl;
+        std::atexit([] { std::filesystem::remove_all(scratch_dir()); });
+        return made;
+    }();
+    return dir;
+}
+
+// The control directory and the data directory of MAIN.CNF point into the
+// scratch directory; nothing is created on writing.
+inline void set_up_globals() {
+    set_field(ctrl_dir, (scratch_dir() + "/").c_str());
+    set_field(main_cfg.data_dir, (scratch_dir() + "/DATA/").c_str());
+    skip_dir_checks = true;
+    skip_status_update = true;
+}
+
+inline void write_scratch_file(const char* name, const uint8_t* data, size_t size) {
+    const std::string path = scratch_dir() + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) abort();
+    if (size && std::fwrite(data, 1, size, f) != size) abort();
+    std::fclose(f);
+}
+
+}  // namespace cnf2_fuzz
