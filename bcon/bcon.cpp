@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bcon/bcon_shells.h"
+#include "bcon/bconsys.h"
 #include "bcon/bconxtrn.h"
 #include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"
@@ -444,7 +445,7 @@ struct top_menu_item {
 // here; until then its item says that it is not available yet.
 const top_menu_item top_menu_items[TOP_MENU_ITEMS] = {
     {"Nodes", {&MAIN_FILE, nullptr}, nullptr},
-    {"System", {&MAIN_FILE, &XTRN_FILE}, nullptr},
+    {"System", {&MAIN_FILE, &XTRN_FILE}, edit_system_config},
     {"Networks", {&MAIN_FILE, &MSGS_FILE}, nullptr},
     {"File Areas", {&MAIN_FILE, &FILE_FILE}, nullptr},
     {"File Options", {&MAIN_FILE, &FILE_FILE}, nullptr},
