@@ -8,7 +8,9 @@
 // watches a door that just sleeps. Target: under 1 ms per second. Measured two
 // ways: from the scheduler's run-time of the lineward process over one second
 // of watching, and from getrusage-style totals (wait4) of a watched run minus
-// an unwatched one.
+// an unwatched one. For comparison it also reports what a bare poll() loop at
+// the same interval costs on this machine (bare_wakeups_cpu_ms_per_s): on a
+// loaded virtual machine each wake-up alone can cost tens of microseconds.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -152,6 +154,28 @@ bool timed_run(bench_site* site, const std::string& address, int door_ms, double
     return true;
 }
 
+// The same over a bare poll() loop at lineward's interval in this thread:
+// what the wake-ups alone cost on this machine.
+double bare_wakeup_ms_per_s()
+{
+    auto own_ns = [] {
+        FILE* f = fopen("/proc/thread-self/schedstat", "r");
+        long long ns = -1;
+        if (f != nullptr) {
+            if (fscanf(f, "%lld", &ns) != 1) ns = -1;
+            fclose(f);
+        }
+        return ns;
+    };
+    long long before = own_ns();
+    auto t0 = bench_clock::now();
+    while (ms_between(t0, bench_clock::now()) < 1000) poll(nullptr, 0, LINEWARD_POLL_MS);
+    long long after = own_ns();
+    auto t1 = bench_clock::now();
+    if (before < 0 || after < 0) return -1;
+    return (after - before) / 1e6 / (ms_between(t0, t1) / 1000.0);
+}
+
 void lineward_watch_cpu(benchmark::State& state)
 {
     bench_site site;
@@ -167,6 +191,8 @@ void lineward_watch_cpu(benchmark::State& state)
         }
     }
     state.counters["own_cpu_ms_per_s"] = own;
+    state.counters["bare_wakeups_cpu_ms_per_s"] = bare_wakeup_ms_per_s();
+    state.counters["poll_interval_ms"] = LINEWARD_POLL_MS;
     state.counters["watch_cpu_ms_per_s_rusage"] = (watched_total - unwatched_total) / (door_ms / 1000.0);
     state.counters["watched_run_cpu_ms"] = watched_total;
     state.counters["unwatched_run_cpu_ms"] = unwatched_total;
