@@ -32,11 +32,13 @@ TEST(AddBackslash, Cases) {
 }
 
 TEST(AddBackslash, NeverWritesPastTheField) {
-    char field[8] = "ABCDEFG";  // 7 characters: no room for another
-    char guard = 'x';
-    add_backslash(field, sizeof field);
-    EXPECT_STREQ(field, "ABCDEFG");
-    EXPECT_EQ(guard, 'x');
+    struct {
+        char field[8] = "ABCDEFG";  // 7 characters: no room for another
+        char next = 'x';
+    } record;
+    EXPECT_EQ(add_backslash(record.field, sizeof record.field), 7u);
+    EXPECT_STREQ(record.field, "ABCDEFG");
+    EXPECT_EQ(record.next, 'x');
 }
 
 TEST(FidoAddress, ParseWithSystemAddress) {
