@@ -20,15 +20,6 @@ std::string field_text(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 
-// Room for size bytes in an image that is about to be built, so that a large
-// file is built without growing its buffer again and again (a no-op where
-// the image type offers no reserve).
-template <typename Image>
-void reserve_image(Image& image, size_t size) {
-    if constexpr (requires { image.reserve(size); })
-        image.reserve(size);
-}
-
 // ---- Reading ---------------------------------------------------------------
 
 void read_file_type(cnf_reader& r, file_type& t) {
@@ -262,6 +253,10 @@ bool read_file_cnf(const reader_messages& messages) {
     return ok;
 }
 
+file_lib* dir_lib(const file_config& cfg, const file_dir& dir) {
+    return dir.lib < cfg.libs.count ? cfg.libs[dir.lib] : nullptr;
+}
+
 std::vector<uint16_t> dir_write_order(const file_config& cfg) {
     // Stable grouping by library in one pass: count per library, then place.
     const size_t libs = cfg.libs.count;
@@ -286,7 +281,7 @@ size_t file_cnf_size(const file_config& cfg) {
 
 cnf_image file_cnf_image(file_config& cfg) {
     cnf_image out;
-    reserve_image(out, file_cnf_size(cfg));
+    out.reserve(file_cnf_size(cfg));  // one buffer for a large file
     out.u16(cfg.min_free_disk_k);
     out.u16(cfg.max_batch_uploads);
     out.u16(cfg.max_batch_downloads);

@@ -143,6 +143,10 @@ struct file_config {
 
 extern file_config file_cfg;
 
+// The library of a directory, or null when its index is out of range (a
+// damaged file). The index itself is kept and stored unchanged.
+file_lib* dir_lib(const file_config& cfg, const file_dir& dir);
+
 // Reads ctrl_dir + "FILE.CNF" into file_cfg. A directory without a transfer
 // path gets "%sDIRS\%s\" (data directory of MAIN.CNF, code); max_files is cut
 // to 2000. On failure the messages are printed and false is returned; the

@@ -24,15 +24,6 @@ std::string field_text(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 
-// Room for size bytes in an image that is about to be built, so that a large
-// file is built without growing its buffer again and again (a no-op where
-// the image type offers no reserve).
-template <typename Image>
-void reserve_image(Image& image, size_t size) {
-    if constexpr (requires { image.reserve(size); })
-        image.reserve(size);
-}
-
 // ---- Reading ---------------------------------------------------------------
 
 void read_address(cnf_reader& r, fido_address& a) {
@@ -124,7 +115,7 @@ bool read_hub_entries(cnf_reader& r, msgs_config& cfg, qwk_hub& hub) {
         r.u16(entry.conf);
         r.u16(entry.sub);
         r.u8(entry.ctrl_a);
-        if (entry.sub < cfg.subs.count) cfg.subs[entry.sub]->flags |= SUB_QWK_NETWORKED;
+        if (subboard* listed = hub_entry_sub(cfg, entry)) listed->flags |= SUB_QWK_NETWORKED;
         if (entry.sub == QWK_HUB_SUB_NONE) continue;
         size_t failed_size = 0;
         qwk_hub_sub* kept = append_record(hub.subs, capacity, &failed_size);
@@ -336,7 +327,7 @@ size_t msgs_cnf_size(const msgs_config& cfg) {
 
 cnf_image msgs_cnf_image(msgs_config& cfg) {
     cnf_image out;
-    reserve_image(out, msgs_cnf_size(cfg));
+    out.reserve(msgs_cnf_size(cfg));  // one buffer for a large file
     out.u32(cfg.max_qwk_msgs);
     out.u32(cfg.mail_max_crcs);
     out.u16(cfg.mail_max_age);
@@ -408,6 +399,14 @@ void free_msgs_cfg() {
     list_free(msgs_cfg.fido_addrs);
     list_free(msgs_cfg.qwk_hubs);
     list_free(msgs_cfg.postlink_hubs);
+}
+
+msg_group* sub_group(const msgs_config& cfg, const subboard& sub) {
+    return sub.group < cfg.groups.count ? cfg.groups[sub.group] : nullptr;
+}
+
+subboard* hub_entry_sub(const msgs_config& cfg, const qwk_hub_sub& entry) {
+    return entry.sub < cfg.subs.count ? cfg.subs[entry.sub] : nullptr;
 }
 
 std::string sub_base_path(const subboard& sub) {

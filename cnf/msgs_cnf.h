@@ -179,6 +179,15 @@ struct msgs_config {
 
 extern msgs_config msgs_cfg;
 
+// ---- References by index ---------------------------------------------------
+
+// The group of a sub-board, or null when its index is out of range (a
+// damaged file). The index itself is kept and stored unchanged.
+msg_group* sub_group(const msgs_config& cfg, const subboard& sub);
+// The sub-board a QWK hub entry names, or null when the index is out of
+// range (0xFFFF included).
+subboard* hub_entry_sub(const msgs_config& cfg, const qwk_hub_sub& entry);
+
 // ---- Operations ------------------------------------------------------------
 
 // Reads ctrl_dir + "MSGS.CNF" into msgs_cfg. On failure (file cannot be

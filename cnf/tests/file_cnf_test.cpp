@@ -450,6 +450,14 @@ TEST_F(FileCnf, DirectoriesAreWrittenGroupedByLibrary) {
     EXPECT_EQ(file_cfg.dirs[5]->lib, 9);  // kept as it was
 }
 
+TEST_F(FileCnf, LibraryIndexOutOfRangeGivesNoRecord) {
+    add(file_cfg.libs, make_lib("L"));
+    add(file_cfg.dirs, make_dir_record(0, "A"));
+    add(file_cfg.dirs, make_dir_record(1, "B"));
+    EXPECT_EQ(dir_lib(file_cfg, *file_cfg.dirs[0]), file_cfg.libs[0]);
+    EXPECT_EQ(dir_lib(file_cfg, *file_cfg.dirs[1]), nullptr);
+}
+
 TEST_F(FileCnf, DirectoryOrderWithoutLibraries) {
     add(file_cfg.dirs, make_dir_record(0, "A"));
     add(file_cfg.dirs, make_dir_record(3, "B"));

@@ -898,6 +898,27 @@ TEST_F(MsgsCnf, FailedWriteLeavesThePreviousFiles) {
     }
 }
 
+TEST_F(MsgsCnf, IndexReferencesOutOfRangeGiveNoRecord) {
+    add(msgs_cfg.groups, make_group("G", "G", ""));
+    add(msgs_cfg.subs, make_sub(0, "IN"));
+    add(msgs_cfg.subs, make_sub(1, "OUT"));
+    add(msgs_cfg.subs, make_sub(0xFFFF, "FAR"));
+    EXPECT_EQ(sub_group(msgs_cfg, *msgs_cfg.subs[0]), msgs_cfg.groups[0]);
+    EXPECT_EQ(sub_group(msgs_cfg, *msgs_cfg.subs[1]), nullptr);
+    EXPECT_EQ(sub_group(msgs_cfg, *msgs_cfg.subs[2]), nullptr);
+    EXPECT_EQ(hub_entry_sub(msgs_cfg, qwk_hub_sub{1, 2, 1}), msgs_cfg.subs[2]);
+    EXPECT_EQ(hub_entry_sub(msgs_cfg, qwk_hub_sub{1, 3, 1}), nullptr);
+    EXPECT_EQ(hub_entry_sub(msgs_cfg, qwk_hub_sub{1, QWK_HUB_SUB_NONE, 1}), nullptr);
+
+    // The writer stores such indices unchanged.
+    skip_status_update = true;
+    skip_dir_checks = true;
+    ASSERT_TRUE(write_msgs_cnf());
+    ASSERT_TRUE(read());
+    EXPECT_EQ(msgs_cfg.subs[1]->group, 1);
+    EXPECT_EQ(msgs_cfg.subs[2]->group, 0xFFFF);
+}
+
 TEST_F(MsgsCnf, BasePaths) {
     subboard s = make_sub(0, "GEN");
     EXPECT_EQ(sub_base_path(s), "T:\\DATA\\SUBS\\GEN");
