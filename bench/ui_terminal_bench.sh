@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# What a sysop feels in a real terminal (tmux, 80x25):
+#  1. the CPU time bcon uses while it sits idle in the top menu for 10 seconds;
+#  2. the bytes sent to the terminal for one Down key in a long list of
+#     40-column items (median of several presses).
+#   ui_terminal_bench.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:-build/plain}" && pwd)
+source "$(dirname "$0")/../tests/tmux/lib.sh"
+tmux_setup
+
+"$build/tools/mkbbs" "$WORK/bbs" >/dev/null
+tmux_start 80 25 "cd '$WORK/bbs/CTRL' && exec '$build/bcon/bcon' ."
+tmux_wait_for "Text File Sections"
+pid=$(tmux -L "$TMUX_SOCKET" list-panes -t t -F '#{pane_pid}')
+sleep 1
+ticks=$(getconf CLK_TCK)
+cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+before=$(cpu)
+sleep 10
+after=$(cpu)
+echo "idle_cpu_ms_per_10s $(( (after - before) * 1000 / ticks ))   (target: under 10)"
+tmux -L "$TMUX_SOCKET" kill-server
+
+tmux_setup
+tmux_start 80 25 "exec '$build/bench/list_demo'"
+tmux_wait_for "Item 005"
+sleep 0.3
+sizes=()
+for i in $(seq 1 9); do
+    out="$WORK/down$i"
+    tmux -L "$TMUX_SOCKET" pipe-pane -o -t t "cat > '$out'"
+    sleep 0.1
+    tmux_keys Down
+    sleep 0.3
+    tmux -L "$TMUX_SOCKET" pipe-pane -t t
+    sleep 0.1
+    sizes+=("$(wc -c < "$out")")
+done
+median=$(printf '%s\n' "${sizes[@]}" | sort -n | sed -n 5p)
+echo "bytes_per_down_key median $median  all: ${sizes[*]}   (target: at most 120)"
