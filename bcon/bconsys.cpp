@@ -504,7 +504,7 @@ void fill_bit_list(const bit_option (&options)[N], uint32_t word) {
 void edit_default_toggles() {
     int cur = 0;
     for (;;) {
-        fill_bit_list(default_toggle_options, main_cfg.new_toggles);
+        fill_default_toggles();
         set_help("BCONSYS", 63);
         int i = list_menu(UI_RIGHT_ALIGN | UI_BOTTOM_ALIGN, 2, 1, 0, &cur, nullptr, "Default Toggle Options", opt_list);
         if (i < 0) return;
@@ -518,7 +518,7 @@ void edit_default_toggles() {
 void edit_new_user_questions() {
     int cur = 0;
     for (;;) {
-        fill_bit_list(new_question_options, main_cfg.new_questions);
+        fill_new_user_questions();
         set_help("BCONSYS", 64);
         int i = list_menu(UI_SAVE_UNDER | UI_RIGHT_ALIGN | UI_BOTTOM_ALIGN, 2, 1, 0, &cur, nullptr,
                           "New User Questions", opt_list);
@@ -620,7 +620,7 @@ void fill_level_list() {
     end_list(int(SECURITY_LEVELS));
 }
 
-void fill_level_menu(const level_limits& l) {
+void fill_level_menu_of(const level_limits& l) {
     char kilobytes[14];
     set_line(0, "%-22.22s%-5u", "Time Per Day", l.time_per_day);
     set_line(1, "%-22.22s%-5u", "Time Per Call", l.time_per_call);
@@ -669,7 +669,7 @@ void edit_one_level(int level) {
     std::snprintf(title, sizeof title, "Security Level %d Values", level);
     int cur = 0;
     for (;;) {
-        fill_level_menu(l);
+        fill_level_menu_of(l);
         set_help("BCONSYS", 71);
         int i = list_menu(UI_SAVE_UNDER | UI_STAY_OPEN | UI_RIGHT_ALIGN, 2, 1, 0, &cur, nullptr, title, opt_list);
         switch (i) {
@@ -725,7 +725,7 @@ void fill_expired_list() {
 
 // ---- Quick-Validation Values -----------------------------------------------------------
 
-void fill_quick_validation_list() {
+void fill_quick_validation_lines() {
     char letters[27];
     for (int k = 0; k < int(QUICK_VALID_SETS); ++k) {
         const quick_valid_set& set = main_cfg.quick_valid[k];
@@ -734,7 +734,7 @@ void fill_quick_validation_list() {
     end_list(int(QUICK_VALID_SETS));
 }
 
-void fill_quick_validation_set(const quick_valid_set& set) {
+void fill_quick_validation_set_of(const quick_valid_set& set) {
     char letters[27];
     set_line(0, "%-22.22s%u", "Level", set.level);
     set_line(1, "%-22.22s%s", "Flag Set #1", flags_to_string(set.flags1, letters));
@@ -756,7 +756,7 @@ void edit_quick_validation_set(int k) {
     int cur = 0;
     ++window_level;
     for (;;) {
-        fill_quick_validation_set(set);
+        fill_quick_validation_set_of(set);
         set_help("BCONSYS", 91);
         int i = list_menu(UI_SAVE_UNDER | UI_STAY_OPEN | UI_RIGHT_ALIGN, 2, 1, 0, &cur, nullptr, title, opt_list);
         if (i == -1) break;
@@ -846,6 +846,12 @@ uint32_t kilobytes_to_bytes(uint64_t kilobytes) {
     constexpr uint64_t MOST_KILOBYTES = UINT32_MAX / 1024;  // 4194303
     return static_cast<uint32_t>((kilobytes > MOST_KILOBYTES ? MOST_KILOBYTES : kilobytes) * 1024);
 }
+
+void fill_default_toggles() { fill_bit_list(default_toggle_options, main_cfg.new_toggles); }
+void fill_new_user_questions() { fill_bit_list(new_question_options, main_cfg.new_questions); }
+void fill_level_menu(int level) { fill_level_menu_of(main_cfg.levels[level]); }
+void fill_quick_validation_list() { fill_quick_validation_lines(); }
+void fill_quick_validation_set(int k) { fill_quick_validation_set_of(main_cfg.quick_valid[k]); }
 
 void edit_system_config() {
     for (;;) {
@@ -968,7 +974,7 @@ void edit_expired_values() {
 void edit_quick_validation() {
     int cur = 0;
     for (;;) {
-        fill_quick_validation_list();
+        fill_quick_validation_lines();
         set_help("BCONSYS", 90);
         int i = list_menu(UI_SAVE_UNDER | UI_STAY_OPEN | UI_RIGHT_ALIGN | UI_BOTTOM_ALIGN, 0, 0, 0, &cur, nullptr,
                           "Quick-Validation Values", opt_list);

@@ -47,3 +47,13 @@ char* kilobyte_text(uint32_t bytes, char* text);
 // Kilobytes typed by the operator as bytes. The largest amount that fits the
 // 32-bit field is 4194303k; more is stored as that.
 uint32_t kilobytes_to_bytes(uint64_t kilobytes);
+
+// The lines of the menus that close when left (they save the screen under
+// them), built in opt_list as the menus show them: the limits of one
+// security level, the list of quick-validation sets and one set; and of the
+// two toggle menus of the new user values, which the menu under them covers.
+void fill_default_toggles();
+void fill_new_user_questions();
+void fill_level_menu(int level);
+void fill_quick_validation_list();
+void fill_quick_validation_set(int k);
