@@ -33,24 +33,34 @@ void propose_code(const char* name, char* code) {
     code[n] = 0;
 }
 
-// Insert: name, code, then the new record at index.
+// Insert: name, code, then the new record at index. The fields mark
+// `changes` when their text differs from the proposal; a cancelled insert
+// changed nothing, so the flag is put back as it was.
 void insert_shell(int index) {
+    const uint8_t changed_before = changes;
     char name[sizeof(shell_entry::name)] = "Menu Shell";
-    set_help("BCON", 41);
-    if (input_field(FIELD_CENTRED, 0, 0, "Command Shell Name", name, sizeof name - 1, FIELD_EDIT) < 1) return;
     char code[sizeof(shell_entry::code)];
+    set_help("BCON", 41);
+    if (input_field(FIELD_CENTRED, 0, 0, "Command Shell Name", name, sizeof name - 1, FIELD_EDIT) < 1) {
+        changes = changed_before;
+        return;
+    }
     propose_code(name, code);
     set_help("BCON", 42);
     if (input_field(FIELD_CENTRED, 0, 0, "Command Shell Internal Code", code, sizeof code - 1,
-                    FIELD_EDIT | FIELD_UPPER) < 1)
+                    FIELD_EDIT | FIELD_UPPER) < 1) {
+        changes = changed_before;
         return;
+    }
     if (!code_valid(code)) {
         report_invalid_code();
+        changes = changed_before;
         return;
     }
     shell_entry* shell = list_insert(main_cfg.shells, static_cast<size_t>(index));
     if (!shell) {
         error_report(__LINE__, "BCON", ERR_ALLOC, "shells", main_cfg.shells.count + 1UL);
+        changes = changed_before;
         return;
     }
     set_field(shell->name, name);
@@ -76,10 +86,15 @@ void edit_shell(shell_entry& shell) {
         if (item == 0) {
             char name[sizeof shell.name];
             std::memcpy(name, shell.name, sizeof name);
+            const uint8_t changed_before = changes;
             set_help("BCON", 44);
             input_field(FIELD_CENTRED, 0, 0, "Command Shell Name", shell.name, sizeof shell.name - 1, FIELD_EDIT);
-            // An emptied name would leave the shell unnamed in the list.
-            if (!shell.name[0]) std::memcpy(shell.name, name, sizeof name);
+            // An emptied name would leave the shell unnamed in the list: the
+            // old name stays, and nothing counts as changed.
+            if (!shell.name[0]) {
+                std::memcpy(shell.name, name, sizeof name);
+                changes = changed_before;
+            }
         } else if (item == 1) {
             char title[sizeof shell.name + 16];
             std::snprintf(title, sizeof title, "%s Command Shell", shell.name);
@@ -87,14 +102,17 @@ void edit_shell(shell_entry& shell) {
         } else if (item == 2) {
             char code[sizeof shell.code];
             std::memcpy(code, shell.code, sizeof code);
+            const uint8_t changed_before = changes;
             set_help("BCON", 45);
             if (input_field(FIELD_CENTRED, 0, 0, "Internal Code (unique)", code, sizeof code - 1,
                             FIELD_EDIT | FIELD_UPPER) < 0)
                 continue;
-            if (code_valid(code))
+            if (code_valid(code)) {
                 set_field(shell.code, code);
-            else
+            } else {
                 report_invalid_code();
+                changes = changed_before;  // the refused code changed nothing
+            }
         }
     }
 }

@@ -71,16 +71,24 @@ int timed_list_mode() {
 
 // Insert: a new event always goes to the end of the list.
 void insert_timed_event() {
+    // The field marks `changes` for any typed code; a cancelled insert
+    // changed nothing, so the flag is put back as it was.
+    const uint8_t changed_before = changes;
     char code[sizeof(timed_event::code)] = "";
     set_help("BCONXTRN", 7);
-    if (input_field(FIELD_CENTRED, 0, 0, "Event Internal Code", code, sizeof code - 1, FIELD_UPPER) < 1) return;
+    if (input_field(FIELD_CENTRED, 0, 0, "Event Internal Code", code, sizeof code - 1, FIELD_UPPER) < 1) {
+        changes = changed_before;
+        return;
+    }
     if (!code_valid(code)) {
         report_invalid_code();
+        changes = changed_before;
         return;
     }
     timed_event* event = list_append(xtrn_cfg.timed_events);
     if (!event) {
         error_report(__LINE__, "BCONXTRN", ERR_ALLOC, "", xtrn_cfg.timed_events.count + 1UL);
+        changes = changed_before;
         return;
     }
     set_field(event->code, code);
@@ -126,14 +134,17 @@ void edit_event_days(timed_event& event) {
 void edit_event_code(timed_event& event) {
     char code[sizeof event.code];
     std::memcpy(code, event.code, sizeof code);
+    const uint8_t changed_before = changes;
     set_help("BCONXTRN", 9);
     if (input_field(FIELD_CENTRED, 0, 0, "Internal Code (unique)", code, sizeof code - 1,
                     FIELD_UPPER | FIELD_EDIT) < 0)
         return;
-    if (code_valid(code))
+    if (code_valid(code)) {
         set_field(event.code, code);
-    else
+    } else {
         report_invalid_code();
+        changes = changed_before;  // the refused code changed nothing
+    }
 }
 
 void edit_event_node(timed_event& event) {
