@@ -17,12 +17,13 @@
 namespace cnf2_fuzz {
 
 inline const std::string& scratch_dir() {
+    // The name lives in a plain buffer so that the clean-up at exit does not
+    // depend on the order in which static objects are destroyed.
+    static char made[] = "/tmp/cnf2fuzzXXXXXX";
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/cnf2fuzzXXXXXX";
-        if (!mkdtemp(tmpl)) abort();
-        std::string made = tmpl;
-        std::atexit([] { std::filesystem::remove_all(scratch_dir()); });
-        return made;
+        if (!mkdtemp(made)) abort();
+        std::atexit([] { std::filesystem::remove_all(made); });
+        return std::string(made);
     }();
     return dir;
 }
