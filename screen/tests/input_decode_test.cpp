@@ -2,6 +2,7 @@
 // mouse reports, and the handling of incomplete sequences.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,75 @@ TEST(InputDecode, BiosCodesOfTypedBytes) {
     EXPECT_EQ(bios_alt_key('a'), 0x1E00);
     EXPECT_EQ(bios_alt_key('1'), 0x7800);
     EXPECT_EQ(bios_alt_key('!'), 0);
+}
+
+// Feed bytes the way the terminal backend does: chunk by chunk, decoding
+// what is complete after each chunk, and only at the end (no more bytes
+// came) with the time-out.
+std::vector<uint16_t> keys_in_chunks(const std::string& bytes, const std::vector<size_t>& cuts) {
+    input_decoder d;
+    std::vector<uint16_t> keys;
+    std::string pending;
+    size_t from = 0;
+    auto decode_all = [&](bool timed_out) {
+        for (;;) {
+            input_event ev;
+            size_t used = decode_input(d, pending, timed_out, &ev);
+            if (used == 0) break;
+            EXPECT_LE(used, pending.size());
+            pending.erase(0, used);
+            if (ev.kind == input_kind::key) keys.push_back(ev.key);
+        }
+    };
+    for (size_t cut : cuts) {
+        pending += bytes.substr(from, cut - from);
+        from = cut;
+        decode_all(false);
+    }
+    pending += bytes.substr(from);
+    decode_all(false);
+    decode_all(true);
+    EXPECT_TRUE(pending.empty());
+    return keys;
+}
+
+TEST(InputDecode, SequencesSplitAcrossReadsDecodeTheSame) {
+    const std::string bytes =
+        "x\x1b[1~\x1bOP\x1b[[C\x1b[24~\xc3\xa9\x1b[<0;10;5M\x1b[<0;10;5m\x1b[3;5~\r\x7f\x1b[Z";
+    const std::vector<uint16_t> whole = keys_of(bytes);
+    ASSERT_EQ(whole.size(), 10u);
+    for (size_t cut = 1; cut < bytes.size(); ++cut)
+        EXPECT_EQ(keys_in_chunks(bytes, {cut}), whole) << "cut at " << cut;
+    std::vector<size_t> every_byte;
+    for (size_t i = 1; i < bytes.size(); ++i) every_byte.push_back(i);
+    EXPECT_EQ(keys_in_chunks(bytes, every_byte), whole);
+}
+
+TEST(InputDecode, ArbitraryBytesAlwaysMakeProgress) {
+    // Bytes biased towards the ones that start and continue sequences.
+    const uint8_t alphabet[] = {0x1b, '[', 'O', '<', ';', '0', '1', '2', '5', '9', '~', 'M', 'm',
+                                'A', 'P', '$', 0xc3, 0xa9, 0xe2, 0x96, 0x80, 0xff, 0x7f, 0x00, ' '};
+    std::mt19937 rng(12345);
+    input_decoder d;
+    decoder_add(d, "\x1b[29~", KEY_F10);
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes(rng() % 24 + 1, '\0');
+        for (char& c : bytes) c = static_cast<char>(alphabet[rng() % sizeof alphabet]);
+        size_t pos = 0;
+        while (pos < bytes.size()) {
+            input_event ev;
+            std::string rest = bytes.substr(pos);
+            size_t waiting = decode_input(d, rest, false, &ev);
+            ASSERT_LE(waiting, rest.size());
+            size_t used = decode_input(d, rest, true, &ev);
+            ASSERT_GE(used, 1u);
+            ASSERT_LE(used, rest.size());
+            if (waiting > 0) {
+                ASSERT_EQ(waiting, used);
+            }
+            pos += used;
+        }
+    }
 }
 
 }  // namespace
