@@ -484,9 +484,13 @@ TEST_F(SystemArea, NumbersTooLargeForA32BitFieldTakeItsLargestValue) {
 // ---- New User Values -------------------------------------------------------------------
 
 TEST_F(SystemArea, NewUserFlagsCreditsAndLevel) {
+    main_cfg.new_flags2 = 0xFF;
+    ASSERT_TRUE(write_main_cnf());
+    saved_before = main_bytes();
+    pick(9);  // New User Values
     pick(1);
     headless_type("acz\r");
-    pick(2);
+    pick(2);  // emptied
     press({KEY_END_CODE});
     for (int i = 0; i < 30; ++i) press({KEY_BS_CODE});
     press({KEY_ENTER_CODE});
@@ -495,12 +499,17 @@ TEST_F(SystemArea, NewUserFlagsCreditsAndLevel) {
     pick(0);
     headless_type("150\r");  // two characters only: 15
     press({KEY_ESC_CODE});
-    edit_new_user_values();
-    EXPECT_EQ(headless_pending(), 0u);
-    EXPECT_EQ(main_cfg.new_flags1, (1u << 0) | (1u << 2) | (1u << 25));
+    run_and_save();
+    const uint32_t acz = (1u << 0) | (1u << 2) | (1u << 25);
+    EXPECT_EQ(main_cfg.new_flags1, acz);
     EXPECT_EQ(main_cfg.new_flags2, 0u);
     EXPECT_EQ(main_cfg.new_credits, 1234567u);
     EXPECT_EQ(main_cfg.new_level, 15);
+    expect_saved({{OFF_NEW_FLAGS1 - 1, std::string(1, char(15)) + u32_bytes(acz) + u32_bytes(0)},
+                  {B + 498, u32_bytes(1234567)}});
+
+    press({KEY_ESC_CODE});
+    edit_new_user_values();
     char letters[27];
     flags_to_string(main_cfg.new_flags1, letters);
     EXPECT_EQ(std::string(letters), "A C                      Z");
