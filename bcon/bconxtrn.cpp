@@ -159,9 +159,12 @@ void edit_event_time(timed_event& event) {
     char text[16];
     std::snprintf(text, sizeof text, "%2.2d:%2.2d", event.time / 60, event.time % 60);
     text[5] = 0;  // times above 99:59 are shown cut to the field's five characters
+    const uint8_t changed_before = changes;
     set_help("BCONXTRN", 14);
-    if (input_field(FIELD_CENTRED, 0, 0, "Time to Execute Event (HH:MM)", text, 5, FIELD_UPPER | FIELD_EDIT) < 1)
+    if (input_field(FIELD_CENTRED, 0, 0, "Time to Execute Event (HH:MM)", text, 5, FIELD_UPPER | FIELD_EDIT) < 1) {
+        changes = changed_before;  // an emptied field leaves the time as it was
         return;
+    }
     event.time = parse_event_time(text);
 }
 
