@@ -240,7 +240,8 @@ void draw_cell(int col, int row, screen_cell cell) {
 }
 
 // The cursor: hidden (start line bit 5, or off the screen), a block when it
-// covers most of the cell, otherwise the underline cursor.
+// covers half the cell or more (0x0007, 0x000F), otherwise the underline
+// cursor.
 void place_cursor() {
     int col = 0, row = 0;
     screen_get_cursor(&col, &row);
