@@ -15,6 +15,7 @@
 #include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
+#include "cnf/force_save.h"
 #include "cnf/file_cnf.h"
 #include "cnf/main_cnf.h"
 #include "cnf/msgs_cnf.h"
@@ -244,30 +245,6 @@ int save_changes(int flags) {
 
 namespace {
 
-// Read the five shared configuration files and write them back unchanged,
-// so that they are stored in the current layout. A file that cannot be read
-// ends the program like any reader failure.
-// TODO(cnf): when the file code provides force_save_configs, call it from
-// bail instead of this copy of the sequence.
-void force_save_configs_now() {
-    popup_notice("Loading Configs...");
-    if (!read_main_cnf(bcon_reader_messages) || !read_msgs_cnf(bcon_reader_messages) ||
-        !read_file_cnf(bcon_reader_messages) || !read_chat_cnf(bcon_reader_messages) ||
-        !read_xtrn_cnf(bcon_reader_messages))
-        bail(1);
-    popup_notice(nullptr);
-    write_main_cnf();
-    write_msgs_cnf();
-    write_file_cnf();
-    write_chat_cnf();
-    write_xtrn_cnf();
-    free_xtrn_cfg();
-    free_chat_cfg();
-    free_file_cfg();
-    free_msgs_cfg();
-    free_main_cfg();
-}
-
 }  // namespace
 
 void bail(int code) {
@@ -276,7 +253,7 @@ void bail(int code) {
         ui_getkey(false);
     } else if (force_save) {
         force_save = false;  // once, even if a write fails and ends up here again
-        force_save_configs_now();
+        if (!force_save_configs(bcon_reader_messages)) bail(1);
     }
     if (bcon_before_exit) bcon_before_exit(code);
     ui_bail();
