@@ -164,6 +164,8 @@ void headless_mouse_release(int button, int col, int row) {
 
 void headless_set_mouse_present(bool present) { state.mouse_present = present; }
 
+bool headless_mouse_visible() { return state.mouse_visible; }
+
 size_t headless_pending() { return state.script.size(); }
 
 void headless_set_exhausted_esc_limit(int count) { state.esc_limit = count < 0 ? 0 : count; }

@@ -24,6 +24,8 @@ void headless_type(const std::string& text);
 void headless_mouse_move(int col, int row, bool left_down);
 void headless_mouse_release(int button /*0 left, 1 right*/, int col, int row);
 void headless_set_mouse_present(bool present);
+// Whether the program last showed (true) or hid the mouse pointer.
+bool headless_mouse_visible();
 // Number of queued input events not yet consumed.
 size_t headless_pending();
 

@@ -71,6 +71,14 @@ TEST_F(Headless, MousePresenceCanBeSwitchedOff) {
     EXPECT_FALSE(screen_mouse_present());
 }
 
+TEST_F(Headless, PointerVisibilityIsReadBack) {
+    EXPECT_FALSE(headless_mouse_visible());
+    screen_mouse_show(true);
+    EXPECT_TRUE(headless_mouse_visible());
+    screen_mouse_show(false);
+    EXPECT_FALSE(headless_mouse_visible());
+}
+
 TEST_F(Headless, ClockIsSetAndAdvancedByWaitsAndByTheTest) {
     headless_set_time(1700000000);
     EXPECT_EQ(screen_time(), 1700000000);
