@@ -376,5 +376,10 @@ void edit_requirement(const char* name, char* dest) {
         else if (item > 1 && item < MENU_ITEMS)
             add_condition(item, &text);
     }
-    std::snprintf(dest, REQUIREMENT_MAX + 1, "%.40s", text.c_str());
+    // A condition picked from lists only (a day of the week) passes no input
+    // field, so a stored text that differs marks the change here as well.
+    char stored[REQUIREMENT_MAX + 1];
+    std::snprintf(stored, sizeof stored, "%.40s", text.c_str());
+    if (std::strcmp(stored, dest) != 0) changes = 1;
+    std::memcpy(dest, stored, sizeof stored);
 }

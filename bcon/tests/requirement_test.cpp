@@ -238,6 +238,18 @@ TEST_F(RequirementEditor, ClearAsksWithNoPreselected) {
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(RequirementEditor, AConditionFromListsOnlyCountsAsAChange) {
+    pick(DAY);
+    keys({KEY_ENTER_CODE, KEY_ENTER_CODE});  // Greater than or Equal, Sun
+    EXPECT_EQ(run(""), "DAY SUN");
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(RequirementEditor, LeavingWithoutEditsChangesNothing) {
+    EXPECT_EQ(run("LEVEL 50 AND FLAG A"), "LEVEL 50 AND FLAG A");
+    EXPECT_EQ(changes, 0);
+}
+
 TEST_F(RequirementEditor, TypedStringReplacesTheTextAsTyped) {
     pick(STRING);
     type("level 60 or flag 2b\r");
