@@ -20,18 +20,5 @@ cmake --build build/asan -j "$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 ctest -j "$jobs" --output-on-failure)
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBRINDLE_FUZZ=ON -DBRINDLE_BENCH=OFF >/dev/null
-cmake --build build/fuzz -j "$jobs"
-shopt -s nullglob
-for target in build/fuzz/fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
-    name=$(basename "$target")
-    corpus=$(mktemp -d)
-    seeds=fuzz/seeds/${name#fuzz_}
-    [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
-    echo "-- $name"
-    "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" 2>&1 | tail -n 1
-    rm -rf "$corpus"
-done
+bash scripts/fuzz.sh "$fuzz_seconds" build/plain
 echo "All tests passed."
