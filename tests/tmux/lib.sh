@@ -45,3 +45,15 @@ tmux_wait_exit() {
 }
 
 fail() { echo "FAIL: $*" >&2; tmux_screen >&2; exit 1; }
+
+# tmux_wait_gone TEXT [SECONDS]: waits until TEXT no longer shows.
+tmux_wait_gone() {
+    local text=$1 limit=${2:-10} i
+    for ((i = 0; i < limit * 20; i++)); do
+        if ! tmux_screen | grep -qF -- "$text"; then return 0; fi
+        sleep 0.05
+    done
+    echo "FAIL: '$text' did not go away; the screen was:" >&2
+    tmux_screen >&2
+    return 1
+}

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# bcon in a real terminal (tmux) on a default BBS: add a command shell and
+# save, change a toggle of the system settings and save, and check MAIN.CNF
+# and its backup MAIN.CNB on disk after each save.
+#   areas_terminal_test.sh BCON_EXECUTABLE MKBBS_EXECUTABLE
+set -euo pipefail
+bcon=$1
+mkbbs=$2
+source "$(dirname "$0")/../../tests/tmux/lib.sh"
+tmux_setup
+"$mkbbs" "$WORK/bbs" >/dev/null
+ctrl=$WORK/bbs/CTRL
+cp "$ctrl/MAIN.CNF" "$WORK/main.original"
+
+# wait_for_backup FILE: the save is complete once MAIN.CNB holds FILE's bytes
+# and the temporary file is gone.
+wait_for_backup() {
+    local i
+    for ((i = 0; i < 200; i++)); do
+        if cmp -s "$ctrl/MAIN.CNB" "$1" && ! ls "$ctrl" | grep -q '\$\$\$'; then return 0; fi
+        sleep 0.05
+    done
+    fail "MAIN.CNB is not the file from before the save"
+}
+
+tmux_start 80 25 "cd '$ctrl' && '$bcon' ."
+tmux_wait_for "Text File Sections"
+
+# Command Shells: Ins proposes "Menu Shell" with the code MENU; take both.
+tmux_keys C o
+tmux_keys Enter
+tmux_wait_for "Command Shells"
+tmux_wait_for "Default"
+tmux_keys IC
+tmux_wait_for "Command Shell Name: Menu Shell"
+tmux_keys Enter
+tmux_wait_for "Command Shell Internal Code: MENU"
+tmux_keys Enter
+tmux_wait_for "Menu Shell   "
+tmux_keys Escape
+tmux_wait_for "Save Changes"
+tmux_keys Enter
+tmux_wait_gone "Save Changes"
+wait_for_backup "$WORK/main.original"
+
+original_size=$(stat -c %s "$WORK/main.original")
+size=$(stat -c %s "$ctrl/MAIN.CNF")
+[ "$size" -eq $((original_size + 111)) ] || fail "MAIN.CNF is $size bytes, expected $((original_size + 111))"
+grep -q "MENU" "$ctrl/MAIN.CNF" || fail "the new shell's code is not in MAIN.CNF"
+cp "$ctrl/MAIN.CNF" "$WORK/main.with_shell"
+
+# System, Toggle Options, Allow Aliases: Yes becomes No.
+tmux_keys Home S y
+tmux_keys Enter
+tmux_wait_for "System Configuration"
+tmux_keys T
+tmux_keys Enter
+tmux_wait_for "Toggle Options"
+tmux_screen | grep -q "Allow Aliases  *Yes" || fail "Allow Aliases is not Yes in the default BBS"
+tmux_keys Enter
+tmux_wait_for "Allow Users to Use Aliases"
+tmux_keys Down Enter
+tmux_wait_for "Allow Aliases                    No"
+tmux_keys Escape
+tmux_keys Escape
+tmux_wait_for "Save Changes"
+tmux_keys Enter
+tmux_wait_gone "Save Changes"
+wait_for_backup "$WORK/main.with_shell"
+differing=$( (cmp -l "$ctrl/MAIN.CNF" "$WORK/main.with_shell" || true) | wc -l)
+[ "$differing" -eq 1 ] || fail "$differing bytes changed for one toggle"
+read -r _ new old < <(cmp -l "$ctrl/MAIN.CNF" "$WORK/main.with_shell" || true)
+bits=$(( 8#$new ^ 8#$old ))
+[ $((bits & (bits - 1))) -eq 0 ] || fail "more than one bit changed for one toggle"
+
+tmux_keys Escape
+tmux_wait_for "Exit BCON"
+tmux_keys Enter
+rc=$(tmux_wait_exit) || exit 1
+[ "$rc" = 0 ] || fail "exit code $rc after Exit BCON"
+echo "areas terminal test passed"
