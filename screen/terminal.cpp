@@ -1,12 +1,15 @@
 // The terminal display backend.
 //
-// Output goes through ncursesw: the cells that changed since the last
-// refresh are written into stdscr and ncurses sends the cheapest update.
-// Input does not: the backend reads the tty itself and decodes the bytes with
-// input_decode, so that keys and SGR mouse reports decode the same in every
-// terminal whatever TERM says, a lone ESC is reported after 25 ms, and the
-// decoding is testable on raw bytes. ncurses is told not to look at the
-// input (typeahead off, keypad off).
+// Output: term_output keeps a shadow of what the terminal shows and sends
+// only the cells that changed, with the shortest cursor moves and attribute
+// changes, and no reset after an update; this file writes those bytes to the
+// tty. The terminal's description (terminfo, through ncurses' setupterm) says
+// which strings to use and how many colours there are; ncurses' own screen
+// handling is not used. The tty modes (raw input, raw output) are set here.
+// Input: the backend reads the tty itself and
+// decodes the bytes with input_decode, so that keys and SGR mouse reports
+// decode the same in every terminal whatever TERM says, a lone ESC is
+// reported after 25 ms, and the decoding is testable on raw bytes.
 //
 // Locale: LC_CTYPE is taken from the environment. In a UTF-8 locale the
 // CP437 bytes are shown as their Unicode characters; in any other locale
@@ -18,10 +21,6 @@
 // terminal is narrower than 80 columns or lower than that, a centred message
 // asks for a larger window and keys are dropped; a resize that makes room
 // again redraws the whole screen without clearing it first.
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-
 #include <curses.h>
 
 #include <errno.h>
@@ -46,6 +45,7 @@
 #include "screen/cp437.h"
 #include "screen/input_decode.h"
 #include "screen/screen.h"
+#include "screen/term_output.h"
 
 namespace {
 
@@ -55,24 +55,13 @@ constexpr const char* MOUSE_ON = "\033[?1002h\033[?1006h";
 constexpr const char* MOUSE_OFF = "\033[?1006l\033[?1002l";
 
 struct terminal_state {
-    SCREEN* scr = nullptr;
     bool running = false;
     int term_rows = 0;
     int term_cols = 0;
     bool too_small = false;
     bool suspended = false;  // lent to a child program
 
-    bool utf8 = false;
-    wchar_t glyph[256] = {};    // UTF-8 locale: the character of each byte (0: use fallback)
-    chtype fallback[256] = {};  // otherwise: line drawing or ASCII
-    colour_depth depth = colour_depth::mono;
-    int colour_pairs = 0;
-
-    screen_cell shown[SCREEN_MAX_ROWS][SCREEN_COLS] = {};
-    bool shown_valid = false;
-    int cursor_visibility = -1;  // last curs_set value
-    int cursor_style = -1;       // last DECSCUSR value sent
-    const char* set_cursor_style = nullptr;  // terminfo Ss, when the terminal has it
+    term_output out;         // what the terminal shows, and the bytes to send
 
     input_decoder decoder;
     std::string input;         // bytes read but not yet decoded
@@ -99,6 +88,7 @@ int wake_pipe[2] = {-1, -1};
 // What the fatal-signal handler needs to give the terminal back; prepared at
 // start-up because the handler may only call async-signal-safe functions.
 struct termios shell_modes;
+struct termios program_modes;
 bool have_shell_modes = false;
 char emergency_restore[512];
 size_t emergency_restore_len = 0;
@@ -175,68 +165,24 @@ void close_wake_pipe() {
 
 // ---- Output ------------------------------------------------------------
 
-chtype line_drawing_for(int arms) {
-    switch (arms) {
-        case BOX_ARM_UP | BOX_ARM_DOWN: return ACS_VLINE;
-        case BOX_ARM_LEFT | BOX_ARM_RIGHT: return ACS_HLINE;
-        case BOX_ARM_DOWN | BOX_ARM_RIGHT: return ACS_ULCORNER;
-        case BOX_ARM_DOWN | BOX_ARM_LEFT: return ACS_URCORNER;
-        case BOX_ARM_UP | BOX_ARM_RIGHT: return ACS_LLCORNER;
-        case BOX_ARM_UP | BOX_ARM_LEFT: return ACS_LRCORNER;
-        case BOX_ARM_UP | BOX_ARM_DOWN | BOX_ARM_RIGHT: return ACS_LTEE;
-        case BOX_ARM_UP | BOX_ARM_DOWN | BOX_ARM_LEFT: return ACS_RTEE;
-        case BOX_ARM_LEFT | BOX_ARM_RIGHT | BOX_ARM_DOWN: return ACS_TTEE;
-        case BOX_ARM_LEFT | BOX_ARM_RIGHT | BOX_ARM_UP: return ACS_BTEE;
-        default: return ACS_PLUS;
-    }
-}
-
-void build_glyph_tables() {
-    for (int ch = 0; ch < 256; ++ch) {
-        uint8_t b = static_cast<uint8_t>(ch);
-        wchar_t u = static_cast<wchar_t>(cp437_to_unicode(b));
-        // A character the terminal would show two cells wide (or not at all)
-        // would shift the rest of the row: use the stand-in instead.
-        term.glyph[ch] = term.utf8 && wcwidth(u) == 1 ? u : 0;
-        int arms = cp437_box_arms(b);
-        if (arms != 0) {
-            term.fallback[ch] = line_drawing_for(arms);
-        } else if (b >= 0xB0 && b <= 0xB2) {
-            term.fallback[ch] = ACS_CKBOARD;
+// Writes what the differ has collected, all of it (a full tty is waited for).
+void flush_output() {
+    std::string& buf = term.out.buf;
+    size_t done = 0;
+    while (done < buf.size()) {
+        ssize_t n = write(STDOUT_FILENO, buf.data() + done, buf.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+            poll(&p, 1, 100);
         } else {
-            term.fallback[ch] = static_cast<unsigned char>(cp437_to_ascii(b));
+            break;  // the terminal is gone: nothing more can be shown
         }
     }
-}
-
-void setup_colours() {
-    term.depth = colour_depth::mono;
-    if (!has_colors() || start_color() == ERR) return;
-    term.colour_pairs = COLOR_PAIRS;
-    term.depth = choose_depth(COLORS, COLOR_PAIRS);
-    if (term.depth == colour_depth::mono) return;
-    for (int attr = 0; attr < 128; ++attr) {
-        cell_style s = style_for_attr(static_cast<uint8_t>(attr), term.depth, term.colour_pairs);
-        if (s.pair > 0) init_pair(static_cast<short>(s.pair), static_cast<short>(s.fg), static_cast<short>(s.bg));
-    }
-}
-
-void draw_cell(int col, int row, screen_cell cell) {
-    cell_style s = style_for_attr(cell.attr, term.depth, term.colour_pairs);
-    attr_t a = A_NORMAL;
-    if (s.bold) a |= A_BOLD;
-    if (s.blink) a |= A_BLINK;
-    if (s.reverse) a |= A_REVERSE;
-    if (s.underline) a |= A_UNDERLINE;
-    uint8_t ch = s.invisible ? 0x20 : cell.ch;
-    if (term.glyph[ch] != 0) {
-        wchar_t text[2] = {term.glyph[ch], 0};
-        cchar_t cc;
-        setcchar(&cc, text, a, static_cast<short>(s.pair), nullptr);
-        mvwadd_wch(stdscr, row, col, &cc);
-    } else {
-        mvwaddch(stdscr, row, col, term.fallback[ch] | a | COLOR_PAIR(s.pair));
-    }
+    buf.clear();
 }
 
 // The cursor: hidden (start line bit 5, or off the screen), a block when it
@@ -249,26 +195,11 @@ void place_cursor() {
     int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
     bool hidden = (shape & 0x2000) != 0 || col < 0 || row < 0 || row >= screen_rows() ||
                   col > SCREEN_COLS || term.too_small;
-    bool block = start * 2 <= end;
-    int visibility = hidden ? 0 : (block && term.set_cursor_style == nullptr ? 2 : 1);
-    if (visibility != term.cursor_visibility) {
-        curs_set(visibility);
-        term.cursor_visibility = visibility;
-    }
-    if (hidden) return;
-    if (term.set_cursor_style != nullptr) {
-        int style = block ? 1 : 3;  // blinking block / blinking underline
-        if (style != term.cursor_style) {
-            putp(tiparm(term.set_cursor_style, style));
-            term.cursor_style = style;
-        }
-    }
-    // A cursor after the last column (pending wrap) stays on that column.
-    wmove(stdscr, row, col >= SCREEN_COLS ? SCREEN_COLS - 1 : col);
+    output_cursor(term.out, hidden, start * 2 <= end, row, col);
 }
 
 void show_too_small_message() {
-    werase(stdscr);
+    output_clear(term.out);
     char need[64], have[64];
     std::snprintf(need, sizeof need, "need 80x%d,", screen_rows());
     std::snprintf(have, sizeof have, "have %dx%d", term.term_cols, term.term_rows);
@@ -287,46 +218,49 @@ void show_too_small_message() {
         int left = (term.term_cols - width) / 2;
         if (left < 0) left = 0;
         if (top + i >= 0 && top + i < term.term_rows)
-            mvwaddnstr(stdscr, top + i, left, lines[i].c_str(), term.term_cols - left);
+            output_text(term.out, top + i, left, lines[i].substr(0, static_cast<size_t>(term.term_cols - left)));
     }
 }
 
 void term_refresh() {
     if (!term.running || term.suspended) return;
     if (!term.too_small) {
-        for (int row = 0; row < screen_rows(); ++row) {
-            const screen_cell* cells = screen_model_row(row);
-            for (int col = 0; col < SCREEN_COLS; ++col) {
-                screen_cell c = cells[col];
-                screen_cell& old = term.shown[row][col];
-                if (term.shown_valid && c.ch == old.ch && c.attr == old.attr) continue;
-                draw_cell(col, row, c);
-                old = c;
-            }
-        }
-        term.shown_valid = true;
+        for (int row = 0; row < screen_rows(); ++row) output_row(term.out, row, screen_model_row(row));
+        term.out.shown_valid = true;
     }
     place_cursor();
-    wnoutrefresh(stdscr);
-    doupdate();
+    flush_output();
 }
 
-// After a size change: take the new size, then either the message or the
-// whole model again. redrawwin makes ncurses rewrite every cell, since after
-// a resize nobody knows what the terminal shows.
-void apply_terminal_size(int rows, int cols) {
+// After a size change (or when the terminal shows something else): take the
+// new size, then either the message or the whole model again. The screen is
+// rewritten over what is there, without clearing it first, so that it does
+// not flicker; only what lies outside it is cleared.
+void apply_terminal_size(int rows, int cols, bool clear_first) {
     term.term_rows = rows;
     term.term_cols = cols;
+    term.out.term_rows = rows;
+    term.out.term_cols = cols;
+    term.out.row = term.out.col = -1;
     term.too_small = cols < SCREEN_COLS || rows < screen_rows();
     if (term.too_small) {
         show_too_small_message();
-        term.shown_valid = false;
     } else {
-        werase(stdscr);
-        term.shown_valid = false;
+        if (clear_first) output_clear(term.out);
+        term.out.shown_valid = false;
+        for (int row = 0; row < screen_rows(); ++row) output_row(term.out, row, screen_model_row(row));
+        term.out.shown_valid = true;
+        if (!clear_first) output_clear_outside(term.out, screen_rows());
     }
-    redrawwin(stdscr);
     term_refresh();
+}
+
+bool terminal_size(int* rows, int* cols) {
+    struct winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+    *rows = ws.ws_row;
+    *cols = ws.ws_col;
+    return true;
 }
 
 void check_resize() {
@@ -335,10 +269,8 @@ void check_resize() {
     bool signalled = false;
     while (read(wake_pipe[0], buf, sizeof buf) > 0) signalled = true;
     if (!signalled) return;
-    struct winsize ws;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
-    resize_term(ws.ws_row, ws.ws_col);
-    apply_terminal_size(ws.ws_row, ws.ws_col);
+    int rows = 0, cols = 0;
+    if (terminal_size(&rows, &cols)) apply_terminal_size(rows, cols, false);
 }
 
 // ---- Input -------------------------------------------------------------
@@ -474,18 +406,31 @@ int term_mouse_releases(int button, int* col, int* row) {
 time_t term_time() { return time(nullptr); }
 uint64_t term_ticks() { return monotonic_ms(); }
 
+void enter_program_modes() {
+    if (have_shell_modes) tcsetattr(STDIN_FILENO, TCSANOW, &program_modes);
+    term.out.buf += term.out.caps.smcup;
+    if (term.mouse_present) term.out.buf += MOUSE_ON;
+}
+
+// Gives the terminal back as it was: normal attributes and cursor, the
+// cursor on the last line, the shell's screen and modes.
+void leave_program_modes() {
+    if (term.mouse_present) term.out.buf += MOUSE_OFF;
+    output_move(term.out, term.term_rows - 1, 0);
+    output_leave(term.out);
+    term.out.buf += term.out.caps.rmcup;
+    flush_output();
+    if (have_shell_modes) tcsetattr(STDIN_FILENO, TCSADRAIN, &shell_modes);
+}
+
 void term_stop() {
     if (!term.running) return;
     if (!term.suspended) {
-        if (term.mouse_present) putp(MOUSE_OFF);
-        if (term.set_cursor_style != nullptr) putp(tiparm(term.set_cursor_style, 0));
-        curs_set(1);
-        endwin();
+        leave_program_modes();
+        restore_signal_handlers();
     }
-    delscreen(term.scr);
-    term.scr = nullptr;
+    terminfo_free();
     term.running = false;
-    if (!term.suspended) restore_signal_handlers();
     close_wake_pipe();
     have_shell_modes = false;
     term = terminal_state();
@@ -493,9 +438,7 @@ void term_stop() {
 
 void term_suspend() {
     if (!term.running || term.suspended) return;
-    if (term.mouse_present) putp(MOUSE_OFF);
-    if (term.set_cursor_style != nullptr) putp(tiparm(term.set_cursor_style, 0));
-    endwin();
+    leave_program_modes();
     // The child owns the keyboard now: Ctrl-C and the like are its signals.
     restore_signal_handlers();
     term.suspended = true;
@@ -510,21 +453,12 @@ void term_resume() {
     term.keys.clear();
     term.mouse = screen_mouse_state{};
     term.releases[0].count = term.releases[1].count = 0;
-    term.cursor_visibility = -1;
-    term.cursor_style = -1;
-    reset_prog_mode();
-    if (term.mouse_present) putp(MOUSE_ON);
+    enter_program_modes();
     // The child may have left anything on the terminal, and its size may
-    // have changed meanwhile: repaint all of it.
-    struct winsize ws;
+    // have changed meanwhile: clear and repaint all of it.
     int rows = term.term_rows, cols = term.term_cols;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-        rows = ws.ws_row;
-        cols = ws.ws_col;
-        resize_term(rows, cols);
-    }
-    clearok(curscr, TRUE);
-    apply_terminal_size(rows, cols);
+    terminal_size(&rows, &cols);
+    apply_terminal_size(rows, cols, true);
 }
 
 const screen_backend terminal_backend = {
@@ -577,81 +511,68 @@ bool screen_start_terminal(const char** why) {
         *why = "TERM is not set; cannot tell what the terminal understands";
         return false;
     }
-    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-        *why = "cannot create the resize notification pipe";
-        return false;
-    }
-    have_shell_modes = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
-    // Our handlers first: ncurses installs its own only where none is set.
-    install_signal_handlers();
-    term.scr = newterm(nullptr, stdout, stdin);
-    if (term.scr == nullptr) {
-        restore_signal_handlers();
-        close_wake_pipe();
+    if (!terminfo_load(STDOUT_FILENO)) {
         static char reason[160];
         std::snprintf(reason, sizeof reason, "unknown terminal type \"%.80s\" (TERM)", term_name);
         *why = reason;
         return false;
     }
-    set_term(term.scr);
     if (capability("cup") == nullptr) {
         // A terminal that cannot place the cursor (TERM=dumb) would get
         // every cell in one long line.
-        endwin();
-        delscreen(term.scr);
-        term.scr = nullptr;
-        restore_signal_handlers();
-        close_wake_pipe();
+        terminfo_free();
         static char reason[160];
         std::snprintf(reason, sizeof reason, "terminal type \"%.80s\" cannot place the cursor", term_name);
         *why = reason;
         return false;
     }
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, FALSE);
-    typeahead(-1);
-    leaveok(stdscr, FALSE);
-    scrollok(stdscr, FALSE);
-    // Enter must arrive as CR and no byte may be swallowed by flow control.
-    struct termios modes;
-    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
-        modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP);
-        modes.c_cc[VMIN] = 1;
-        modes.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-        def_prog_mode();
+    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        terminfo_free();
+        *why = "cannot create the resize notification pipe";
+        return false;
     }
+    // Raw input (Enter arrives as CR, Ctrl-C/S/Q as keys, no byte swallowed
+    // by flow control) and raw output (a line feed only moves down).
+    have_shell_modes = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
+    if (have_shell_modes) {
+        program_modes = shell_modes;
+        program_modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT |
+                                                         PARMRK);
+        program_modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        program_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+        program_modes.c_cc[VMIN] = 1;
+        program_modes.c_cc[VTIME] = 0;
+    }
+    install_signal_handlers();
 
     const char* codeset = nl_langinfo(CODESET);
-    term.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-    build_glyph_tables();
-    setup_colours();
-    term.set_cursor_style = capability("Ss");
+    caps_from_terminfo(term.out.caps);
+    output_build_glyphs(term.out, codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0);
     term.mouse_present = capability("kmous") != nullptr;
     learn_terminfo_keys();
 
     emergency_restore_len = 0;
     if (term.mouse_present) append_restore(MOUSE_OFF);
-    append_restore(capability("sgr0"));
-    append_restore(capability("cnorm"));
-    append_restore(capability("rmcup"));
+    append_restore(term.out.caps.sgr0.c_str());
+    append_restore(term.out.caps.cnorm.c_str());
+    append_restore(term.out.caps.rmcup.c_str());
     append_restore("\r\n");
 
     int rows = 0, cols = 0;
-    getmaxyx(stdscr, rows, cols);
+    if (!terminal_size(&rows, &cols)) {
+        rows = tigetnum("lines") > 0 ? tigetnum("lines") : 24;
+        cols = tigetnum("cols") > 0 ? tigetnum("cols") : 80;
+    }
     int model_rows = rows > SCREEN_MAX_ROWS ? SCREEN_MAX_ROWS : rows;
     screen_attach(&terminal_backend, model_rows,
-                  term.depth == colour_depth::mono ? VIDEO_MODE_MONO : VIDEO_MODE_COLOUR);
+                  term.out.caps.depth == colour_depth::mono ? VIDEO_MODE_MONO : VIDEO_MODE_COLOUR);
     term.running = true;
     static bool exit_hook = false;
     if (!exit_hook) {
         std::atexit(stop_at_exit);
         exit_hook = true;
     }
-    if (term.mouse_present) putp(MOUSE_ON);
-    apply_terminal_size(rows, cols);
+    enter_program_modes();
+    apply_terminal_size(rows, cols, true);
     return true;
 }
