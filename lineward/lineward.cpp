@@ -1,19 +1,25 @@
 // lineward: carrier-watch wrapper for doors. See lineward.h for the model.
 //
 // The program waits in poll() on a signalfd that carries SIGCHLD and the
-// signals it forwards; while it watches, poll() wakes every few milliseconds
-// to read the status word. It never spins.
+// signals it forwards, and on the eventfd of the watcher thread that sleeps on
+// the status word (carrier_watcher.h). Only when the word cannot be slept on
+// does poll() wake every few milliseconds to read it. It never spins.
 
 #include "lineward/lineward.h"
+
+#include "lineward/carrier_watcher.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
+#include <linux/futex.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -131,8 +137,21 @@ std::string status_file_path()
     return STATUS_FILE_DEFAULT;
 }
 
+namespace {
+
+void unmap_status_word(status_watch* watch)
+{
+    if (watch->map != nullptr) munmap(watch->map, watch->map_size);
+    watch->map = nullptr;
+    watch->map_size = 0;
+    watch->wait_word = nullptr;
+}
+
+}  // namespace
+
 status_watch::~status_watch()
 {
+    unmap_status_word(this);
     if (fd >= 0) close(fd);
 }
 
@@ -179,6 +198,7 @@ bool open_status_watch(const std::string& path, uint32_t watch_address, status_w
         *error = "cannot read status file " + path + ": " + reason;
         return false;
     }
+    unmap_status_word(watch);
     if (watch->fd >= 0) close(watch->fd);
     watch->fd = fd;
     watch->offset = offset;
@@ -186,14 +206,21 @@ bool open_status_watch(const std::string& path, uint32_t watch_address, status_w
     return true;
 }
 
-carrier_state read_carrier(status_watch* watch)
+carrier_state read_carrier_and_wait_value(status_watch* watch, uint32_t* wait_value)
 {
-    unsigned char bytes[2];
+    // One read from the aligned 32-bit word on gives both the status word and
+    // the value to sleep on, so that they cannot disagree. A word at an
+    // address one below a multiple of four reaches into the next 32-bit word:
+    // hence up to 5 bytes. Bytes past the file's end stay zero, as they read
+    // in a mapping.
+    uint64_t aligned = watch->offset & ~uint64_t{3};
+    size_t at = static_cast<size_t>(watch->offset - aligned);
+    unsigned char bytes[8] = {};
     ssize_t n;
     do {
-        n = pread(watch->fd, bytes, 2, static_cast<off_t>(watch->offset));
+        n = pread(watch->fd, bytes, std::max<size_t>(4, at + 2), static_cast<off_t>(aligned));
     } while (n < 0 && errno == EINTR);
-    if (n != 2) {
+    if (n < static_cast<ssize_t>(at + 2)) {
         if (!watch->trouble_reported) {
             watch->trouble_reported = true;
             fprintf(stderr, "lineward: cannot read the status word (%s); the door keeps running\n",
@@ -201,8 +228,47 @@ carrier_state read_carrier(status_watch* watch)
         }
         return CARRIER_UNKNOWN;
     }
-    uint16_t word = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    if (wait_value != nullptr) memcpy(wait_value, bytes, sizeof *wait_value);
+    uint16_t word = static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
     return (word & STATUS_CARRIER) != 0 ? CARRIER_PRESENT : CARRIER_LOST;
+}
+
+carrier_state read_carrier(status_watch* watch)
+{
+    return read_carrier_and_wait_value(watch, nullptr);
+}
+
+bool map_status_word(status_watch* watch)
+{
+    unmap_status_word(watch);
+    if (watch->fd < 0 || watch->offset % 4 == 3) return false;
+    long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0) return false;
+    uint64_t aligned = watch->offset & ~uint64_t{3};
+    uint64_t page_start = aligned & ~static_cast<uint64_t>(page - 1);
+    void* map = mmap(nullptr, static_cast<size_t>(page), PROT_READ, MAP_SHARED, watch->fd,
+                     static_cast<off_t>(page_start));
+    if (map == MAP_FAILED) return false;
+    const uint32_t* word = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(map) +
+                                                             (aligned - page_start));
+    // A wait that cannot sleep (zero time-out) tells whether the kernel
+    // takes a shared futex in this mapping: it answers "value differs" or
+    // "timed out" when it does. The mapping itself is never read.
+    uint32_t value = 0;
+    if (read_carrier_and_wait_value(watch, &value) == CARRIER_UNKNOWN) {
+        munmap(map, static_cast<size_t>(page));
+        return false;
+    }
+    timespec zero{};
+    long rc = syscall(SYS_futex, word, FUTEX_WAIT, value, &zero, nullptr, 0);
+    if (rc != 0 && errno != ETIMEDOUT && errno != EAGAIN && errno != EINTR) {
+        munmap(map, static_cast<size_t>(page));
+        return false;
+    }
+    watch->map = map;
+    watch->map_size = static_cast<size_t>(page);
+    watch->wait_word = word;
+    return true;
 }
 
 // ---- Command -----------------------------------------------------------------
@@ -287,6 +353,8 @@ struct door_run {
     bool child_done = false;
     int child_status = 0;   // raw wait status
     int signal_fd = -1;
+    int watcher_fd = -1;    // eventfd of the watcher thread while it runs, or -1
+    bool watcher_done = false;  // the watcher thread has told its outcome
     int terminal_fd = -1;   // terminal handed to the door, or -1
 };
 
@@ -316,13 +384,16 @@ void handle_signals(door_run* run)
     reap_children(run);
 }
 
-// Sleeps until a signal arrives or timeout_ms passes (-1: no timeout).
+// Sleeps until a signal arrives, the watcher thread ends, or timeout_ms
+// passes (-1: no timeout).
 void wait_for_event(door_run* run, int timeout_ms)
 {
-    pollfd pfd{run->signal_fd, POLLIN, 0};
+    // poll() skips an entry whose fd is -1.
+    pollfd pfd[2] = {{run->signal_fd, POLLIN, 0}, {run->watcher_fd, POLLIN, 0}};
     // A plain time-out costs nothing more than the wake-up itself.
-    if (poll(&pfd, 1, timeout_ms) == 0) return;
-    handle_signals(run);
+    if (poll(pfd, 2, timeout_ms) <= 0) return;
+    if (pfd[1].revents != 0) run->watcher_done = true;
+    if (pfd[0].revents != 0) handle_signals(run);
 }
 
 bool group_alive(pid_t group)
@@ -463,6 +534,13 @@ int foreground_terminal()
     return STDIN_FILENO;
 }
 
+// How the status word is watched while the door runs.
+enum watch_method {
+    WATCH_NONE,      // not at all (no address, or the door was ended already)
+    WATCH_SLEEPING,  // by the watcher thread, which sleeps on the futex
+    WATCH_POLLING,   // by the main loop, every LINEWARD_POLL_MS
+};
+
 int exit_status_of(int wait_status)
 {
     if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
@@ -496,15 +574,38 @@ int run_watched(const std::vector<std::string>& interpreter_args, status_watch* 
     }
     run.group = run.child;
 
+    // The watcher thread starts only now: the door was forked while lineward
+    // had a single thread.
+    carrier_watcher watcher;
+    watch_method method = WATCH_NONE;
+    if (watch != nullptr) {
+        method = start_carrier_watcher(&watcher, watch, LINEWARD_FALLBACK_MS) ? WATCH_SLEEPING : WATCH_POLLING;
+        if (method == WATCH_SLEEPING) run.watcher_fd = watcher.event_fd;
+    }
+
     bool ended = false;
     while (!run.child_done) {
-        bool watching = watch != nullptr && !ended;
-        wait_for_event(&run, watching ? LINEWARD_POLL_MS : -1);
-        if (watching && !run.child_done && read_carrier(watch) == CARRIER_LOST) {
+        wait_for_event(&run, method == WATCH_POLLING ? LINEWARD_POLL_MS : -1);
+        if (run.child_done) break;
+        bool lost = false;
+        if (method == WATCH_SLEEPING && run.watcher_done) {
+            run.watcher_fd = -1;
+            // Any other end (the word could not be read or slept on): from
+            // here on the word is read every few milliseconds, as without a
+            // mapping.
+            lost = stop_carrier_watcher(&watcher) == WATCHER_CARRIER_LOST;
+            method = WATCH_POLLING;
+        } else if (method == WATCH_POLLING) {
+            lost = read_carrier(watch) == CARRIER_LOST;
+        }
+        if (lost) {
             ended = true;
+            method = WATCH_NONE;
             end_everything(&run, LINEWARD_GRACE_MS);
         }
     }
+    run.watcher_fd = -1;
+    stop_carrier_watcher(&watcher);
     // Whatever the door left running in its group (or orphaned) goes too.
     end_everything(&run, LINEWARD_GRACE_MS);
 
@@ -531,6 +632,8 @@ int lineward_main(int argc, char** argv)
     if (watch_address != 0) {
         watching = open_status_watch(status_file_path(), watch_address, &watch, &error);
         if (!watching) fprintf(stderr, "lineward: %s; the carrier is not watched\n", error.c_str());
+        // Without the mapping the word is read every few milliseconds instead.
+        if (watching) map_status_word(&watch);
     }
 
     std::vector<std::string> program_and_args(argv + 2, argv + argc);

@@ -9,9 +9,12 @@
 // segment * 16 + offset of that file.
 //
 // lineward starts the door through the command interpreter in a process group
-// of its own, reads the word every few milliseconds while the door runs, and
-// when bit 15 clears ends the whole group once (SIGHUP, then SIGKILL after a
-// short grace time) and exits with status 0.
+// of its own and watches the word while the door runs: a watcher thread sleeps
+// on a futex at the word's aligned 32-bit word, which the BBS wakes after each
+// change, and reads the word at least every LINEWARD_FALLBACK_MS for a BBS that
+// does not wake (carrier_watcher.h). When bit 15 clears lineward ends the whole
+// group once (SIGHUP, then SIGKILL after a short grace time) and exits with
+// status 0.
 #pragma once
 
 #include <sys/types.h>
@@ -43,9 +46,16 @@ inline constexpr int LINEWARD_MAX_PROGRAM_ARGS = 26;
 inline constexpr const char* INTERPRETER_DEFAULT = "/bin/sh";
 inline constexpr const char* INTERPRETER_SCRIPT = "exec \"$0\" \"$@\"";
 
-// How often the status word is read, and how long a door has to end after
-// SIGHUP before it is killed.
+// How often the status word is read when lineward cannot sleep on the futex
+// (the file cannot be mapped, futexes are refused, the word straddles two
+// 32-bit words), and how long a door has to end after SIGHUP before it is
+// killed.
 inline constexpr int LINEWARD_POLL_MS = 10;
+
+// Longest sleep of the watcher thread between two reads of the word when the
+// BBS does not wake it: a BBS that only stores the word is noticed within this
+// time. A BBS that wakes is noticed at once.
+inline constexpr int LINEWARD_FALLBACK_MS = 250;
 inline constexpr int LINEWARD_GRACE_MS = 500;
 
 // Exit statuses of lineward itself.
@@ -80,6 +90,14 @@ struct status_watch {
     uint64_t offset = 0;
     bool trouble_reported = false;  // a failed read was reported once already
 
+    // Shared read-only mapping of the page that holds the word, and the
+    // aligned 32-bit word in it that the BBS wakes (null when not mapped).
+    // Only the kernel looks at it, as a futex: the word is always read with
+    // pread, since reading a mapping past a shrunk file's end raises SIGBUS.
+    void* map = nullptr;
+    size_t map_size = 0;
+    const uint32_t* wait_word = nullptr;
+
     status_watch() = default;
     status_watch(const status_watch&) = delete;
     status_watch& operator=(const status_watch&) = delete;
@@ -97,6 +115,18 @@ bool open_status_watch(const std::string& path, uint32_t watch_address, status_w
 // Reads the word now. CARRIER_UNKNOWN when it cannot be read (the file was
 // truncated, an I/O error); the first such failure is reported on stderr.
 carrier_state read_carrier(status_watch* watch);
+
+// The same, and in *wait_value the aligned 32-bit word that holds the status
+// word as the same read found it (bytes past the file's end count as zero, as
+// they read in a mapping): the value to sleep on.
+carrier_state read_carrier_and_wait_value(status_watch* watch, uint32_t* wait_value);
+
+// Maps the page that holds the word, so that lineward can sleep until the BBS
+// wakes it. False, with nothing mapped, when the file cannot be mapped, the
+// kernel refuses a futex there, or the word starts at an address one below a
+// multiple of four (it then straddles two 32-bit words and no single futex
+// covers it); lineward then reads the word every LINEWARD_POLL_MS.
+bool map_status_word(status_watch* watch);
 
 // The argument vector that runs program_and_args through the interpreter:
 // comspec (or /bin/sh when null or empty), "-c", the script, then the program

@@ -1,10 +1,14 @@
 #include "lineward/tests/fake_bbs.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdint>
 
 #include "lineward/lineward.h"
 
@@ -41,6 +45,17 @@ void fake_bbs_set_word(fake_bbs* bbs, uint32_t watch_address, uint16_t word)
     // Low byte first, then the high byte that holds the carrier bit.
     std::atomic_ref<unsigned char>(bbs->map[at]).store(static_cast<unsigned char>(word & 0xFF));
     std::atomic_ref<unsigned char>(bbs->map[at + 1]).store(static_cast<unsigned char>(word >> 8));
+    if (bbs->wake_waiters) fake_bbs_wake(bbs, watch_address);
+}
+
+long fake_bbs_wake(fake_bbs* bbs, uint32_t watch_address)
+{
+    uint64_t at = watch_linear_address(watch_address);
+    if (bbs->map == nullptr || at + 2 > bbs->size) return -1;
+    // As a BBS does it: the naturally aligned 32-bit word that holds the
+    // status word, in the BBS's own shared mapping, no private flag.
+    auto* word = reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(bbs->map + at) & ~uintptr_t{3});
+    return syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 void fake_bbs_set_carrier(fake_bbs* bbs, uint32_t watch_address, bool present)
