@@ -550,7 +550,7 @@ int exit_status_of(int wait_status)
 
 }  // namespace
 
-int run_watched(const std::vector<std::string>& interpreter_args, status_watch* watch)
+int run_watched(const std::vector<std::string>& interpreter_args, status_watch* watch, int fallback_ms)
 {
     signal_setup signals;
     if (!setup_signals(&signals)) {
@@ -579,7 +579,7 @@ int run_watched(const std::vector<std::string>& interpreter_args, status_watch* 
     carrier_watcher watcher;
     watch_method method = WATCH_NONE;
     if (watch != nullptr) {
-        method = start_carrier_watcher(&watcher, watch, LINEWARD_FALLBACK_MS) ? WATCH_SLEEPING : WATCH_POLLING;
+        method = start_carrier_watcher(&watcher, watch, fallback_ms) ? WATCH_SLEEPING : WATCH_POLLING;
         if (method == WATCH_SLEEPING) run.watcher_fd = watcher.event_fd;
     }
 
@@ -614,7 +614,7 @@ int run_watched(const std::vector<std::string>& interpreter_args, status_watch* 
     return ended ? LINEWARD_EXIT_ENDED : exit_status_of(run.child_status);
 }
 
-int lineward_main(int argc, char** argv)
+int lineward_main(int argc, char** argv, int fallback_ms)
 {
     if (argc < 3) {
         fputs(LINEWARD_USAGE, stdout);
@@ -643,5 +643,5 @@ int lineward_main(int argc, char** argv)
     if (watching && read_carrier(&watch) == CARRIER_LOST) return LINEWARD_EXIT_ENDED;
 
     fflush(nullptr);
-    return run_watched(args, watching ? &watch : nullptr);
+    return run_watched(args, watching ? &watch : nullptr, fallback_ms);
 }

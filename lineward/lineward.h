@@ -136,11 +136,14 @@ std::vector<std::string> build_interpreter_args(const char* comspec,
 
 // Runs the interpreter in a process group of its own, forwards SIGHUP, SIGINT,
 // SIGQUIT and SIGTERM to that group, and (when watch is not null) ends the
-// group once when the carrier is lost. Waits until the interpreter and every
-// process it left behind are gone. Returns lineward's exit status: 0 when the
-// carrier was lost, else the interpreter's exit code (128 + the signal number
-// when a signal ended it), 255 when it could not be started.
-int run_watched(const std::vector<std::string>& interpreter_args, status_watch* watch);
+// group once when the carrier is lost. A watch whose word is mapped is slept
+// on, with a read at least every fallback_ms; else the word is read every
+// LINEWARD_POLL_MS. Waits until the interpreter and every process it left
+// behind are gone. Returns lineward's exit status: 0 when the carrier was
+// lost, else the interpreter's exit code (128 + the signal number when a
+// signal ended it), 255 when it could not be started.
+int run_watched(const std::vector<std::string>& interpreter_args, status_watch* watch,
+                int fallback_ms = LINEWARD_FALLBACK_MS);
 
-// The whole program.
-int lineward_main(int argc, char** argv);
+// The whole program. fallback_ms is changed only by tests.
+int lineward_main(int argc, char** argv, int fallback_ms = LINEWARD_FALLBACK_MS);

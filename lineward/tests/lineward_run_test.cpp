@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 namespace {
 
 const std::string LINEWARD = LINEWARD_BIN;
+// lineward that reads the word by itself only once an hour.
+const std::string LINEWARD_SLOW_FALLBACK = LINEWARD_SLOW_FALLBACK_BIN;
 const std::string DOOR = FAKE_DOOR_BIN;
 
 // Generous limits that only keep a broken lineward from hanging the suite.
@@ -50,7 +53,8 @@ protected:
 
     std::string address_text() const { return std::to_string(address); }
 
-    pid_t start(const std::vector<std::string>& args, std::vector<std::string> env = {})
+    pid_t start(const std::vector<std::string>& args, std::vector<std::string> env = {},
+                const std::string& binary = LINEWARD)
     {
         lineward_launch launch;
         launch.dir = dir;
@@ -59,7 +63,7 @@ protected:
         launch.env = env;
         launch.stdout_path = dir + "/out";
         launch.stderr_path = dir + "/err";
-        return launch_lineward(LINEWARD, launch);
+        return launch_lineward(binary, launch);
     }
 
     // Runs lineward to its end and returns its exit status (-1 when it hung
@@ -86,9 +90,9 @@ protected:
     }
 
     // Starts a looping door under lineward and waits until it runs.
-    pid_t start_looping_door(const std::string& mode, door_pids* pids)
+    pid_t start_looping_door(const std::string& mode, door_pids* pids, const std::string& binary = LINEWARD)
     {
-        pid_t pid = start({address_text(), DOOR, mode, pid_file});
+        pid_t pid = start({address_text(), DOOR, mode, pid_file}, {}, binary);
         EXPECT_GT(pid, 0);
         EXPECT_TRUE(wait_for_file(pid_file, START_LIMIT_MS)) << "door did not start";
         EXPECT_TRUE(read_door_pids(pid_file, pids));
@@ -129,6 +133,75 @@ TEST_F(LinewardRun, LostCarrierEndsTheWholeDoorGroupWithStatusZero)
         EXPECT_EQ(finish(pid), LINEWARD_EXIT_ENDED);
         expect_all_gone(pids);
     }
+}
+
+TEST_F(LinewardRun, TheBbssWakeEndsTheDoorWithoutWaitingForTheFallback)
+{
+    // This lineward reads the word by itself only once an hour: the door
+    // keeps running while the BBS only stores the word, and ends on its wake.
+    bbs.wake_waiters = false;
+    door_pids pids;
+    pid_t pid = start_looping_door("loop", &pids, LINEWARD_SLOW_FALLBACK);
+    fake_bbs_set_carrier(&bbs, address, false);
+    usleep(2 * LINEWARD_FALLBACK_MS * 1000);
+    EXPECT_FALSE(process_gone(pids.door)) << "ended without a wake";
+    EXPECT_GT(fake_bbs_wake(&bbs, address), 0) << "nobody sleeps on the word";
+    EXPECT_EQ(finish(pid), LINEWARD_EXIT_ENDED);
+    expect_all_gone(pids);
+}
+
+TEST_F(LinewardRun, ABbsThatDoesNotWakeIsNoticedWithinTheFallbackInterval)
+{
+    bbs.wake_waiters = false;
+    door_pids pids;
+    pid_t pid = start_looping_door("loop", &pids);
+    auto cleared = std::chrono::steady_clock::now();
+    fake_bbs_set_carrier(&bbs, address, false);
+    EXPECT_EQ(finish(pid), LINEWARD_EXIT_ENDED);
+    auto ended = std::chrono::steady_clock::now();
+    // The bound is generous: the interval, the grace time for SIGHUP, and
+    // time for a loaded machine.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - cleared).count(),
+              LINEWARD_FALLBACK_MS + LINEWARD_GRACE_MS + 5000);
+    expect_all_gone(pids);
+}
+
+TEST_F(LinewardRun, AWordAcrossTwoThirtyTwoBitWordsIsReadEveryFewMilliseconds)
+{
+    // Bytes 0x413 and 0x414: no single futex covers the word, so lineward
+    // reads it itself; the slow-fallback build shows that nothing sleeps.
+    address = fake_bbs_address(0x0040, 0x0013);
+    fake_bbs_set_word(&bbs, address, 0x8000);
+    bbs.wake_waiters = false;
+    door_pids pids;
+    pid_t pid = start_looping_door("loop", &pids, LINEWARD_SLOW_FALLBACK);
+    fake_bbs_set_carrier(&bbs, address, false);
+    EXPECT_EQ(finish(pid), LINEWARD_EXIT_ENDED);
+    expect_all_gone(pids);
+}
+
+TEST_F(LinewardRun, AStatusFileThatShrinksIsReportedOnceAndWatchedOnAfterwards)
+{
+    address = fake_bbs_address(0x0080, 0x0010);  // byte 0x810
+    fake_bbs_set_word(&bbs, address, 0x8000);
+    door_pids pids;
+    pid_t pid = start_looping_door("loop", &pids);
+    ASSERT_EQ(ftruncate(bbs.fd, 0x100), 0);
+    fake_bbs_wake(&bbs, address);  // refused past the end; the fallback notices
+    bool reported = false;
+    for (int waited = 0; waited < RUN_LIMIT_MS && !reported; waited += 10) {
+        reported = err().find('\n') != std::string::npos;
+        if (!reported) usleep(10 * 1000);
+    }
+    EXPECT_TRUE(reported) << "the shrunk file was not reported";
+    EXPECT_FALSE(process_gone(pids.door)) << "an unreadable word ended the door";
+    // The file grows back with the word cleared (new bytes are zero).
+    ASSERT_EQ(ftruncate(bbs.fd, static_cast<off_t>(bbs.size)), 0);
+    EXPECT_EQ(finish(pid), LINEWARD_EXIT_ENDED);
+    expect_all_gone(pids);
+    std::string said = err();
+    EXPECT_EQ(said.rfind("lineward: cannot read the status word", 0), 0u) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "more than one line: " << said;
 }
 
 TEST_F(LinewardRun, OtherBitsOfTheWordDoNotEndTheDoor)
