@@ -93,13 +93,52 @@ bool have_shell_modes = false;
 char emergency_restore[512];
 size_t emergency_restore_len = 0;
 
-const int handled_signals[] = {SIGWINCH, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+const int handled_signals[] = {SIGWINCH, SIGTSTP, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 struct sigaction previous_actions[sizeof handled_signals / sizeof handled_signals[0]];
 
 void on_winch(int) {
     int saved = errno;
     if (wake_pipe[1] >= 0) {
         ssize_t ignored = write(wake_pipe[1], "w", 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
+// Set by the stop handler once the process runs again; the next wait puts
+// the terminal back into the program's modes and repaints it.
+volatile sig_atomic_t continued_after_stop = 0;
+
+void on_stop_signal(int sig);
+
+void install_stop_handler() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_stop_signal;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &sa, nullptr);
+}
+
+// A stop from outside (kill -TSTP; Ctrl-Z itself arrives as a key in raw
+// mode): give the terminal back to the shell, stop, and on SIGCONT take it
+// again and let the main loop repaint.
+void on_stop_signal(int sig) {
+    int saved = errno;
+    ssize_t ignored = write(STDOUT_FILENO, emergency_restore, emergency_restore_len);
+    (void)ignored;
+    if (have_shell_modes) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
+    signal(sig, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, sig);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(sig);
+    // Running again.
+    install_stop_handler();
+    continued_after_stop = 1;
+    if (wake_pipe[1] >= 0) {
+        ignored = write(wake_pipe[1], "c", 1);
         (void)ignored;
     }
     errno = saved;
@@ -142,6 +181,9 @@ void install_signal_handlers() {
         sigemptyset(&sa.sa_mask);
         if (handled_signals[i] == SIGWINCH) {
             sa.sa_handler = on_winch;
+            sa.sa_flags = SA_RESTART;
+        } else if (handled_signals[i] == SIGTSTP) {
+            sa.sa_handler = on_stop_signal;
             sa.sa_flags = SA_RESTART;
         } else {
             sa.sa_handler = on_fatal_signal;
@@ -263,14 +305,25 @@ bool terminal_size(int* rows, int* cols) {
     return true;
 }
 
+void enter_program_modes();
+
 void check_resize() {
     if (wake_pipe[0] < 0 || term.suspended) return;
     char buf[64];
     bool signalled = false;
     while (read(wake_pipe[0], buf, sizeof buf) > 0) signalled = true;
     if (!signalled) return;
-    int rows = 0, cols = 0;
-    if (terminal_size(&rows, &cols)) apply_terminal_size(rows, cols, false);
+    bool repaint_all = false;
+    if (continued_after_stop) {
+        continued_after_stop = 0;
+        // The stop handler reset the terminal behind the output's back:
+        // forget what it believes the terminal shows.
+        output_leave(term.out);
+        enter_program_modes();
+        repaint_all = true;
+    }
+    int rows = term.term_rows, cols = term.term_cols;
+    if (terminal_size(&rows, &cols) || repaint_all) apply_terminal_size(rows, cols, repaint_all);
 }
 
 // ---- Input -------------------------------------------------------------
