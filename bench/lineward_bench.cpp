@@ -1,20 +1,29 @@
 // lineward benchmarks.
 //
-// lineward_carrier_drop: time from the moment the BBS clears the carrier bit
-// to the end of a door that loops (and to lineward's own exit). Target: median
-// under 20 ms.
+// lineward_carrier_drop/wake:1: time from the moment the BBS clears the
+// carrier bit (and wakes the word, as a BBS should) to the end of a door that
+// loops (and to lineward's own exit). Target: median under 20 ms.
+// lineward_carrier_drop/wake:0: the same for a BBS that only stores the word;
+// lineward notices it at its next periodic read (informational: up to
+// LINEWARD_FALLBACK_MS).
 //
-// lineward_watch_cpu: CPU that lineward itself uses per second while it
-// watches a door that just sleeps. Target: under 1 ms per second. Measured two
-// ways: from the scheduler's run-time of the lineward process over one second
-// of watching, and from getrusage-style totals (wait4) of a watched run minus
-// an unwatched one. For comparison it also reports what a bare poll() loop at
-// the same interval costs on this machine (bare_wakeups_cpu_ms_per_s): on a
-// loaded virtual machine each wake-up alone can cost tens of microseconds.
+// lineward_watch_cpu: CPU that lineward itself (all its threads) uses per
+// second while it watches a door that just sleeps. Target: under 1 ms per
+// second. Measured two ways: from the scheduler's run-time of lineward's
+// threads over a few seconds of watching, and from getrusage-style totals
+// (wait4) of a watched run minus an unwatched one. For comparison it reports
+// what bare wake-ups at the fallback interval cost on this machine
+// (bare_wakeups_cpu_ms_per_s: on a loaded virtual machine each wake-up alone
+// costs tens of microseconds, which is why the interval is long), and what
+// lineward costs when it has to read the word every LINEWARD_POLL_MS (a word
+// across two 32-bit words: polling_own_cpu_ms_per_s).
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +41,9 @@ namespace {
 const std::string LINEWARD = LINEWARD_BIN;
 const std::string DOOR = FAKE_DOOR_BIN;
 const uint32_t ADDRESS = fake_bbs_address(0x0040, 0x0010);
+// A word across two 32-bit words (bytes 0x413 and 0x414): read every
+// LINEWARD_POLL_MS.
+const uint32_t POLLED_ADDRESS = fake_bbs_address(0x0040, 0x0013);
 
 using bench_clock = std::chrono::steady_clock;
 
@@ -53,18 +65,35 @@ double cpu_ms(const rusage& ru)
     return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000.0 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1000.0;
 }
 
-// Run time of a process so far in nanoseconds, from /proc/PID/schedstat
-// (-1 when the kernel does not provide it).
-long long run_time_ns(pid_t pid)
+// Run time so far in nanoseconds from a schedstat file (-1 when the kernel
+// does not provide it).
+long long schedstat_ns(const char* path)
 {
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%d/schedstat", static_cast<int>(pid));
     FILE* f = fopen(path, "r");
     if (f == nullptr) return -1;
     long long ns = -1;
     if (fscanf(f, "%lld", &ns) != 1) ns = -1;
     fclose(f);
     return ns;
+}
+
+// Run time of all threads of a process so far, from /proc/PID/task/*/schedstat.
+long long run_time_ns(pid_t pid)
+{
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = opendir(tasks.c_str());
+    if (d == nullptr) return -1;
+    long long total = 0;
+    bool any = false;
+    while (dirent* entry = readdir(d)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        long long ns = schedstat_ns((tasks + "/" + entry->d_name + "/schedstat").c_str());
+        if (ns < 0) continue;
+        total += ns;
+        any = true;
+    }
+    closedir(d);
+    return any ? total : -1;
 }
 
 struct bench_site {
@@ -91,6 +120,7 @@ struct bench_site {
 void lineward_carrier_drop(benchmark::State& state)
 {
     bench_site site;
+    site.bbs.wake_waiters = state.range(0) != 0;
     std::string pid_file = site.dir + "/pids";
     std::vector<double> door_end_ms;
     std::vector<double> lineward_end_ms;
@@ -129,20 +159,25 @@ void lineward_carrier_drop(benchmark::State& state)
     state.counters["door_end_max_ms"] = percentile(door_end_ms, 1.0);
     state.counters["lineward_exit_median_ms"] = percentile(lineward_end_ms, 0.5);
 }
-BENCHMARK(lineward_carrier_drop)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(lineward_carrier_drop)->ArgName("wake")->Arg(1)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(lineward_carrier_drop)->ArgName("wake")->Arg(0)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// How long the CPU of a watching lineward is measured: long enough for a
+// dozen periodic reads at the fallback interval.
+constexpr int MEASURE_MS = 4000;
 
 // One run of lineward over a door that sleeps door_ms. Returns its total CPU
 // (with the interpreter's and the door's) and, when watched, lineward's own
-// run time over one second in the middle of the run.
+// run time over MEASURE_MS in the middle of the run.
 bool timed_run(bench_site* site, const std::string& address, int door_ms, double* total_cpu_ms,
                double* own_ms_per_s)
 {
     pid_t pid = site->start({address, DOOR, "sleep", std::to_string(door_ms)});
     if (pid < 0) return false;
-    usleep(static_cast<useconds_t>(door_ms / 4) * 1000u);
+    usleep(static_cast<useconds_t>((door_ms - MEASURE_MS) / 2) * 1000u);
     long long before = run_time_ns(pid);
     auto t0 = bench_clock::now();
-    usleep(1000000);
+    usleep(MEASURE_MS * 1000u);
     long long after = run_time_ns(pid);
     auto t1 = bench_clock::now();
     if (own_ms_per_s != nullptr && before >= 0 && after >= 0)
@@ -154,23 +189,19 @@ bool timed_run(bench_site* site, const std::string& address, int door_ms, double
     return true;
 }
 
-// The same over a bare poll() loop at lineward's interval in this thread:
-// what the wake-ups alone cost on this machine.
+// The same over bare timed futex waits at the fallback interval in this
+// thread, as lineward's watcher sleeps when nobody wakes it: what the
+// wake-ups alone cost on this machine.
 double bare_wakeup_ms_per_s()
 {
-    auto own_ns = [] {
-        FILE* f = fopen("/proc/thread-self/schedstat", "r");
-        long long ns = -1;
-        if (f != nullptr) {
-            if (fscanf(f, "%lld", &ns) != 1) ns = -1;
-            fclose(f);
-        }
-        return ns;
-    };
-    long long before = own_ns();
+    long long before = schedstat_ns("/proc/thread-self/schedstat");
     auto t0 = bench_clock::now();
-    while (ms_between(t0, bench_clock::now()) < 1000) poll(nullptr, 0, LINEWARD_POLL_MS);
-    long long after = own_ns();
+    uint32_t word = 0;
+    while (ms_between(t0, bench_clock::now()) < MEASURE_MS) {
+        timespec timeout{LINEWARD_FALLBACK_MS / 1000, (LINEWARD_FALLBACK_MS % 1000) * 1000000L};
+        syscall(SYS_futex, &word, FUTEX_WAIT, 0, &timeout, nullptr, 0);
+    }
+    long long after = schedstat_ns("/proc/thread-self/schedstat");
     auto t1 = bench_clock::now();
     if (before < 0 || after < 0) return -1;
     return (after - before) / 1e6 / (ms_between(t0, t1) / 1000.0);
@@ -179,12 +210,16 @@ double bare_wakeup_ms_per_s()
 void lineward_watch_cpu(benchmark::State& state)
 {
     bench_site site;
-    constexpr int door_ms = 2000;
+    fake_bbs_set_carrier(&site.bbs, POLLED_ADDRESS, true);
+    constexpr int door_ms = MEASURE_MS + 2000;
     double own = -1;
+    double polling_own = -1;
     double watched_total = 0;
+    double polled_total = 0;
     double unwatched_total = 0;
     for (auto _ : state) {
         if (!timed_run(&site, std::to_string(ADDRESS), door_ms, &watched_total, &own) ||
+            !timed_run(&site, std::to_string(POLLED_ADDRESS), door_ms, &polled_total, &polling_own) ||
             !timed_run(&site, "0", door_ms, &unwatched_total, nullptr)) {
             state.SkipWithError("lineward run failed");
             break;
@@ -192,6 +227,8 @@ void lineward_watch_cpu(benchmark::State& state)
     }
     state.counters["own_cpu_ms_per_s"] = own;
     state.counters["bare_wakeups_cpu_ms_per_s"] = bare_wakeup_ms_per_s();
+    state.counters["fallback_interval_ms"] = LINEWARD_FALLBACK_MS;
+    state.counters["polling_own_cpu_ms_per_s"] = polling_own;
     state.counters["poll_interval_ms"] = LINEWARD_POLL_MS;
     state.counters["watch_cpu_ms_per_s_rusage"] = (watched_total - unwatched_total) / (door_ms / 1000.0);
     state.counters["watched_run_cpu_ms"] = watched_total;
