@@ -512,7 +512,12 @@ void chat_features_menu() {
         if (choice == -1) {
             int answer = save_changes(UI_CENTER_X | UI_CENTER_Y);
             if (answer == -1) continue;
-            if (answer == 0) write_chat_cnf();
+            // A failed write was reported; keep the edits and stay, as the
+            // other editors do, instead of freeing them unsaved.
+            if (answer == 0 && !write_chat_cnf()) {
+                changes = 1;
+                continue;
+            }
             return;
         }
         if (choice < 0 || choice >= CHAT_MENU_ITEMS) continue;

@@ -18,6 +18,7 @@
 #include "cnf/msgs_cnf.h"
 #include "cnf/report.h"
 #include "cnf/xtrn_cnf.h"
+#include "dosfs/dosfs.h"
 #include "screen/headless.h"
 
 namespace {
@@ -192,6 +193,21 @@ TEST_F(ShellScreen, ChatFeaturesEscOnThePromptKeepsTheChanges) {
     chat_features_menu();
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(path_exists(dir.file("CHAT.CNF"))) << "Yes writes CHAT.CNF";
+    free_chat_cfg();
+}
+
+TEST_F(ShellScreen, ChatFeaturesFailedSaveKeepsTheChangesAndStays) {
+    changes = 1;
+    keys({KEY_ESC_CODE, KEY_ENTER_CODE});  // leave, answer Yes: the write fails
+    keys({KEY_ENTER_CODE});                // the error box
+    // Still in the menu with the edits marked: leave again and save.
+    keys({KEY_ESC_CODE, KEY_ENTER_CODE});
+    dos_test_fail_nth_write(1);
+    chat_features_menu();
+    dos_test_fail_nth_write(0);
+    EXPECT_EQ(headless_pending(), 0u) << "the second save was asked for";
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(path_exists(dir.file("CHAT.CNF"))) << "the second Yes writes CHAT.CNF";
     free_chat_cfg();
 }
 
