@@ -101,6 +101,13 @@ size_t levels_offset(size_t nodes) {
 
 class MainCnf : public cnf_fixture {
 protected:
+    // The test files name a relative data directory, ..\DATA\, and saving
+    // must not build its tree next to the test's working directory. The tests
+    // of the data tree switch the checks on with a directory of their own.
+    void SetUp() override {
+        cnf_fixture::SetUp();
+        skip_dir_checks = true;
+    }
     void TearDown() override {
         free_main_cfg();
         cnf_fixture::TearDown();
@@ -432,6 +439,7 @@ TEST_F(MainCnf, DataTreeIsCreatedUnlessSkipped) {
 }
 
 TEST_F(MainCnf, DataTreeFailureIsShownAndSavingGoesOn) {
+    skip_dir_checks = false;
     write_file("BLOCK", {1});
     main_layout l;
     l.data_dir = dir() + "BLOCK\\DATA\\";
