@@ -342,8 +342,10 @@ bool text_matches(const list_window& w, int item, int pos, const std::string& s)
 }
 
 // Walk the items after the current one, wrapping; every time the walk comes
-// round to the current item it looks one character further into the texts.
-// Returns the matching item or -1.
+// round to the current item it looks one character further into the texts,
+// up to the length of the longest item of the whole list (not only of the
+// page on screen, so that what a letter finds does not depend on how the
+// list happens to be scrolled). Returns the matching item or -1.
 int search_pass(const list_window& w, const std::string& s, bool whole_text)
 {
     int item = w.cur;

@@ -517,6 +517,22 @@ TEST_F(ListMenuTest, TypedSearchDigitsAndScrolling)
     EXPECT_EQ(cur, 10) << "the next '1' at position 5 after item 3";
 }
 
+TEST_F(ListMenuTest, TypedSearchLooksAsDeepAsTheLongestItemOffThePage)
+{
+    // Every item on the first page is two characters long; the only 'q' is
+    // at position 7 of an item below the window. The search still finds it,
+    // whichever page was on screen when the list opened.
+    std::vector<std::string> t(30, "Ab");
+    t[25] = "Abcdefgq";
+    item_list items(t);
+    for (int start_cur : {0, 29}) {
+        int cur = start_cur, bar = start_cur == 0 ? 0 : 16;
+        headless_type("q");
+        headless_key(KEY_ENTER_CODE);
+        EXPECT_EQ(run(0, items, &cur, &bar), 25) << "from " << start_cur;
+    }
+}
+
 // ---- Leaving -------------------------------------------------------------------
 
 TEST_F(ListMenuTest, SaveUnderRestoresTheScreen)
