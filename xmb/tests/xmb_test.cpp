@@ -259,6 +259,48 @@ TEST_F(XmbTest, LockTimeOutAndRelease) {
     dos_close(other);
 }
 
+// The header lock covers bytes 0 to 31 and nothing beyond: another node's
+// lock on any of those bytes keeps it out, one on byte 32 does not.
+TEST_F(XmbTest, HeaderLockCoversBytes0To31) {
+    struct range_case {
+        long offset, length;
+        int expected;
+    };
+    write_file(file(".XHD"), header_bytes(0x0110, 0, 0, 32, 1, 1, 1, 0) + tail);
+    ASSERT_EQ(xmb_open(10), XMB_OK);
+    int other = dos_open(file(".XHD"), DOS_O_RDWR, DOS_SH_DENY_NONE);
+    ASSERT_GE(other, 0);
+    for (const range_case& c : {range_case{0, 1, -1}, range_case{31, 1, -1},
+                                range_case{8, 24, -1}, range_case{32, 1, 0},
+                                range_case{33, 100, 0}}) {
+        SCOPED_TRACE(c.offset);
+        ASSERT_EQ(dos_lock(other, c.offset, c.length), 0);
+        EXPECT_EQ(xmb_lock_header(1), c.expected);
+        xmb_unlock_header();
+        ASSERT_EQ(dos_unlock(other, c.offset, c.length), 0);
+    }
+    dos_close(other);
+}
+
+// The update waits 30 seconds for the header lock and reports the time-out
+// with its own action code. A header file under 8 bytes is opened without
+// the lock, so the update's own wait is the one that runs out.
+TEST_F(XmbTest, UpdateWaits30SecondsForTheHeaderLock) {
+    write_file(file(".XHD"), bytes{'X', 'M', 'B'});
+    int other = dos_open(file(".XHD"), DOS_O_RDWR, DOS_SH_DENY_NONE);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(dos_lock(other, 0, 32), 0);
+    const uint64_t start = fake_now;
+    xmb_update_result r = xmb_update_base(5, 5, 5, true);
+    EXPECT_EQ(r.action, XMB_ACTION_LOCK);
+    EXPECT_EQ(r.result, -1);
+    EXPECT_GE(fake_now - start, 30000u);
+    EXPECT_LT(fake_now - start, 30000u + 2 * XMB_LOCK_RETRY_PAUSE_MS);
+    EXPECT_EQ(xmb_header_length(), -1);  // closed again
+    EXPECT_EQ(read_file(file(".XHD")), (bytes{'X', 'M', 'B'}));
+    dos_close(other);
+}
+
 TEST_F(XmbTest, LockOnTheRealClockWaitsTheWholeTime) {
     xmb_set_clock(nullptr);
     write_file(file(".XHD"), header_bytes(0x0110, 0, 0, 32, 1, 1, 1, 0));
