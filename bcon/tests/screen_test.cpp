@@ -330,7 +330,10 @@ protected:
     // Writes the five shared configuration files as empty images.
     void write_empty_configs() {
         set_field(ctrl_dir, ctrl.c_str());
+        // The empty images name no data directory: without these switches
+        // directories and the e-mail base would be made in the current one.
         skip_dir_checks = true;
+        skip_status_update = true;
         // MAIN.CNF must name at least one node to be readable.
         ASSERT_TRUE(list_append(main_cfg.node_dirs));
         set_field(main_cfg.node_dirs[0]->path, "NODE1\\");
@@ -341,6 +344,7 @@ protected:
         ASSERT_TRUE(write_chat_cnf());
         ASSERT_TRUE(write_xtrn_cnf());
         skip_dir_checks = false;
+        skip_status_update = false;
         ctrl_dir[0] = 0;
     }
 };
@@ -386,7 +390,8 @@ TEST_F(WholeProgram, ForcedSaveRewritesTheFiveSharedFiles) {
     for (const char* name : {"MAIN.CNB", "MSGS.CNB", "FILE.CNB", "CHAT.CNB", "XTRN.CNB"})
         ASSERT_FALSE(path_exists(dir.file(name))) << name;
     script = {KEY_ESC_CODE, KEY_ENTER_CODE};
-    EXPECT_EXIT(run_bcon({ctrl.c_str(), "/f", "/s"}), ::testing::ExitedWithCode(0), "");
+    // /s and /h for the same reason as in write_empty_configs.
+    EXPECT_EXIT(run_bcon({ctrl.c_str(), "/f", "/s", "/h"}), ::testing::ExitedWithCode(0), "");
     // Every file was written once: its previous contents are the backup.
     for (const char* name : {"MAIN", "MSGS", "FILE", "CHAT", "XTRN"}) {
         std::string cnf, cnb;
