@@ -140,6 +140,9 @@ bool read_node_cnf(const reader_messages& messages) {
     bool ok = read_node_fields(r, node_cfg);
     r.close();
     if (!ok) {
+        // A refused file must not send the other files' reads and writes to
+        // the control directory it names.
+        std::memcpy(node_cfg.ctrl_dir, saved_ctrl_dir, sizeof saved_ctrl_dir);
         free_node_cfg();
         return false;
     }

@@ -208,6 +208,7 @@ TEST_F(NodeCnf, DamagedContentsChecks) {
     zero_node.node_num = 0;
     node_layout blank_temp;
     blank_temp.temp_dir = "";
+    blank_temp.ctrl_dir = "..\\DAMAGED\\";
     bytes short_file = node_bytes({});
     short_file.resize(540);  // ends inside text_dir: temp_dir is blank
     std::vector<row> rows = {
@@ -225,6 +226,8 @@ TEST_F(NodeCnf, DamagedContentsChecks) {
         EXPECT_FALSE(read()) << r.what;
         EXPECT_EQ(reports().printed, r.printed) << r.what;
         EXPECT_EQ(node_cfg.results.count, 0) << r.what;
+        // A file that was refused does not move the control directory.
+        EXPECT_EQ(ctrl_dir_path(), dir()) << r.what;
     }
 }
 
