@@ -19,6 +19,7 @@ struct screen_backend {
     void (*stop)();
     void (*suspend)();  // may be null
     void (*resume)();
+    void (*bell)();  // may be null
 };
 
 // Make a backend the active one (null: none), stopping the previous one.

@@ -38,6 +38,7 @@ struct headless_state {
     std::deque<scripted_event> script;
     bool mouse_present = true;
     bool mouse_visible = false;
+    uint64_t bells = 0;
     screen_mouse_state mouse;
     release_info releases[2];
     uint64_t ticks = 0;
@@ -107,6 +108,7 @@ bool hl_wait_input(int timeout_ms) {
 
 bool hl_mouse_present() { return state.mouse_present; }
 void hl_mouse_show(bool visible) { state.mouse_visible = visible; }
+void hl_bell() { ++state.bells; }
 screen_mouse_state hl_mouse() { return state.mouse; }
 
 int hl_mouse_releases(int button, int* col, int* row) {
@@ -130,7 +132,7 @@ void hl_stop() {}
 const screen_backend headless_backend = {
     hl_refresh,        hl_key,   hl_wait_input, hl_mouse_present, hl_mouse_show,
     hl_mouse,          hl_mouse_releases, hl_time, hl_ticks,     hl_stop,
-    nullptr,           nullptr,
+    nullptr,           nullptr,           hl_bell,
 };
 
 }  // namespace
@@ -165,6 +167,7 @@ void headless_mouse_release(int button, int col, int row) {
 void headless_set_mouse_present(bool present) { state.mouse_present = present; }
 
 bool headless_mouse_visible() { return state.mouse_visible; }
+uint64_t headless_bell_count() { return state.bells; }
 
 size_t headless_pending() { return state.script.size(); }
 

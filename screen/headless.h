@@ -26,6 +26,8 @@ void headless_mouse_release(int button /*0 left, 1 right*/, int col, int row);
 void headless_set_mouse_present(bool present);
 // Whether the program last showed (true) or hid the mouse pointer.
 bool headless_mouse_visible();
+// Bells sounded since the backend started.
+uint64_t headless_bell_count();
 // Number of queued input events not yet consumed.
 size_t headless_pending();
 

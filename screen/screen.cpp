@@ -170,6 +170,10 @@ bool screen_wait_input(int timeout_ms) {
 
 bool screen_mouse_present() { return active != nullptr && active->mouse_present(); }
 
+void screen_bell() {
+    if (active != nullptr && active->bell != nullptr) active->bell();
+}
+
 void screen_mouse_show(bool visible) {
     if (active != nullptr) active->mouse_show(visible);
 }

@@ -106,6 +106,9 @@ uint16_t screen_key(bool peek);
 // handled inside (the model is redrawn) and does not count as input.
 bool screen_wait_input(int timeout_ms);
 
+// Sound the terminal's bell (counted, not heard, in headless mode).
+void screen_bell();
+
 // Mouse, as a PC mouse driver reports it. Positions are 0-based cells.
 bool screen_mouse_present();
 void screen_mouse_show(bool visible);

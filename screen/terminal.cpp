@@ -439,6 +439,12 @@ bool term_mouse_present() { return term.mouse_present; }
 // The terminal draws its own mouse pointer; there is nothing to show or hide.
 void term_mouse_show(bool) {}
 
+void term_bell() {
+    if (!term.running || term.suspended) return;
+    term.out.buf += '\a';
+    flush_output();
+}
+
 screen_mouse_state term_mouse() {
     pump_input();
     term.mouse_unseen = false;
@@ -517,7 +523,7 @@ void term_resume() {
 const screen_backend terminal_backend = {
     term_refresh, term_key,            term_wait_input, term_mouse_present, term_mouse_show,
     term_mouse,   term_mouse_releases, term_time,       term_ticks,         term_stop,
-    term_suspend, term_resume,
+    term_suspend, term_resume,         term_bell,
 };
 
 // Key strings of the terminal description, as an addition to the built-in

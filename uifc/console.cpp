@@ -58,7 +58,7 @@ void put_printable(uint8_t c)
 
 // Ring the terminal bell. The cell screen has no sound; the bell is left to
 // the terminal backend when it offers one, otherwise it is silent.
-void ring_bell() {}
+void ring_bell() { screen_bell(); }
 
 void apply_graphic_rendition()
 {

@@ -63,7 +63,7 @@ void stop() {}
 
 const screen_backend backend = {
     refresh, next_key, wait_input, mouse_present, mouse_show, mouse, mouse_releases, time_now, ticks_ms, stop,
-    nullptr, nullptr,
+    nullptr, nullptr, nullptr,
 };
 
 }  // namespace

@@ -197,6 +197,15 @@ TEST_F(Console, CarriageReturnAndBackspace)
     EXPECT_EQ(con.row, 3);
 }
 
+TEST_F(Console, BellSoundsAndTakesNoCell)
+{
+    con_gotoxy(3, 2);
+    lputs("a\ab");
+    EXPECT_EQ(headless_bell_count(), 1u);
+    EXPECT_EQ(headless_text(2, 1, 3), "ab ");
+    EXPECT_EQ(con.col, 4);
+}
+
 TEST_F(Console, TabExpandsToTheNextMultipleOfEight)
 {
     start(25, CON_SETUP_TAB_EXPAND);
