@@ -20,22 +20,17 @@
 #include "cnf/main_cnf.h"
 #include "cnf/msgs_cnf.h"
 #include "cnf/report.h"
+#include "bcon/reader_messages.h"
 #include "cnf/xtrn_cnf.h"
 #include "dosfs/dosfs.h"
 #include "screen/screen.h"
+#include "uifc/error_box.h"
 
 #ifndef BCON_INSTALLED_HELP_DIR
 #define BCON_INSTALLED_HELP_DIR "/usr/local/share/brindlemar"
 #endif
 
-char* opt_list[LIST_MENU_MAX_ITEMS];
-bool force_save = false;
-void (*bcon_before_exit)(int code) = nullptr;
-
 namespace {
-
-// The buffers behind opt_list; they live for the whole run.
-char opt_list_text[LIST_MENU_MAX_ITEMS][OPT_LIST_TEXT_SIZE];
 
 // ---- Text on standard output -------------------------------------------------
 
@@ -76,16 +71,6 @@ bool same_switch(const char* arg, const char* name) {
     return *arg == 0 && *name == 0;
 }
 
-// The decimal number at the start of text, as atoi reads it (0 for none).
-uint16_t leading_number(const char* text) {
-    while (*text == ' ' || *text == '\t') ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = *text++ == '-';
-    uint32_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) value = (value * 10 + static_cast<uint32_t>(*text - '0')) & 0xFFFF;
-    return static_cast<uint16_t>(negative ? (0x10000 - value) & 0xFFFF : value);
-}
-
 }  // namespace
 
 command_line_result parse_command_line(int argc, const char* const* argv,
@@ -99,7 +84,7 @@ command_line_result parse_command_line(int argc, const char* const* argv,
         else if (same_switch(arg, "/N"))
             options->no_ems = true;
         else if (arg[0] == '/' && (arg[1] == 'T' || arg[1] == 't'))
-            options->time_slice_mask = leading_number(arg + 2);
+            options->time_slice_mask = static_cast<uint16_t>(leading_number(arg + 2));
         else if (same_switch(arg, "/S"))
             options->skip_dir_checks = true;
         else if (same_switch(arg, "/H"))
@@ -161,10 +146,7 @@ const char* top_menu_list[TOP_MENU_ITEMS + 1];
 
 void bcon_setup_screen(const std::string& program_path) {
     ui_init();
-    for (int i = 0; i < LIST_MENU_MAX_ITEMS; ++i) {
-        opt_list[i] = opt_list_text[i];
-        opt_list[i][0] = 0;
-    }
+    setup_option_list();
     std::string help_dir = find_help_dir(program_path);
     help_dat_path = help_dir + "BCONHELP.DAT";
     help_ixb_path = help_dir + "BCONHELP.IXB";
@@ -224,176 +206,6 @@ int bcon_main(int argc, const char* const* argv, const bcon_start& start) {
     top_menu();
 }
 
-// ---- save_changes ----------------------------------------------------------------
-
-int save_changes(int flags) {
-    if (!changes) return 2;
-    std::strcpy(opt_list[0], "Yes");
-    std::strcpy(opt_list[1], "No");
-    opt_list[2][0] = 0;
-    bool raised = (flags & UI_SAVE_UNDER) && slots_in_use != 0;
-    if (raised) ++window_level;
-    int cur = 0;
-    set_help("BCON", 3);
-    int answer = list_menu(flags | UI_STAY_OPEN, 0, 0, 0, &cur, nullptr, "Save Changes", opt_list);
-    if (raised) --window_level;
-    if (answer != -1) changes = 0;
-    return answer;
-}
-
-// ---- bail ------------------------------------------------------------------------
-
-namespace {
-
-}  // namespace
-
-void bail(int code) {
-    if (code != 0) {
-        lputs("\r\nHit a key...");
-        ui_getkey(false);
-    } else if (force_save) {
-        force_save = false;  // once, even if a write fails and ends up here again
-        if (!force_save_configs(bcon_reader_messages)) bail(1);
-    }
-    if (bcon_before_exit) bcon_before_exit(code);
-    ui_bail();
-    screen_stop();
-    std::exit(code);
-}
-
-// ---- error_report ---------------------------------------------------------------
-
-const char* error_action_word(int action) {
-    static const char* const words[] = {"opening", "closeing", "fdopen", "reading",
-                                        "writing", "removing", "allocating memory",
-                                        "checking", "checking length", "executing"};
-    if (action < 0 || action >= static_cast<int>(sizeof words / sizeof words[0])) return "UNKNOWN";
-    return words[action];
-}
-
-void error_report(int line, const char* module, int action, const char* object,
-                  unsigned long access) {
-    error_report_text(line, module, error_action_word(action), object, access);
-}
-
-namespace {
-
-// The box spans columns 5 to 75; a line is cut there so that nothing is
-// written outside the saved rectangle.
-constexpr int ERROR_BOX_LEFT = 5;
-constexpr int ERROR_BOX_RIGHT = 75;
-
-void error_line(int row, const std::string& text) {
-    con_gotoxy(ERROR_BOX_LEFT, row);
-    std::string cut = text.substr(0, ERROR_BOX_RIGHT - ERROR_BOX_LEFT + 1);
-    lputs(cut.c_str());
-}
-
-}  // namespace
-
-void draw_error_report(int line, const char* module, const char* action, const char* object,
-                       unsigned long access) {
-    access &= 0xFFFFFFFFul;
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "ERROR -     line: %d", line);
-    error_line(5, buf);
-    error_line(6, std::string("            file: ") + (module ? module : ""));
-    error_line(7, std::string("          action: ") + (action ? action : ""));
-    error_line(8, std::string("          object: ") + (object ? object : ""));
-    std::snprintf(buf, sizeof buf, "          access: %lu (%lx)", access, access);
-    error_line(9, buf);
-    error_line(10, "<Hit any key>");
-}
-
-void error_report_text(int line, const char* module, const char* action, const char* object,
-                       unsigned long access) {
-    const int top = 4;
-    const int bottom = last_row;
-    std::vector<uint8_t> saved(
-        static_cast<size_t>((ERROR_BOX_RIGHT - ERROR_BOX_LEFT + 1) * (bottom - top + 1) * 2));
-    mouse_hide();
-    bool have_saved = screen_save_rect(ERROR_BOX_LEFT, top, ERROR_BOX_RIGHT, bottom, saved.data());
-    draw_error_report(line, module, action, object, access);
-    mouse_show();
-    screen_refresh();
-    ui_getkey(false);
-    mouse_hide();
-    if (have_saved) screen_restore_rect(ERROR_BOX_LEFT, top, ERROR_BOX_RIGHT, bottom, saved.data());
-    mouse_show();
-    screen_refresh();
-}
-
-// ---- alloc_fail ------------------------------------------------------------------
-
-void alloc_fail(unsigned size) {
-    lprintf("\aError allocating %u bytes of memory.\r\n", size);
-    bail(1);
-}
-
-// ---- Internal codes ----------------------------------------------------------------
-
-bool code_valid(const char* text) {
-    if (!text || !*text) return false;
-    return std::strpbrk(text, " \\/.|<>*?+[]:=\";,") == nullptr;
-}
-
-const char* const invalid_code_help =
-    "\x01Invalid Internal Code:\x01\n\n"
-    "Internal codes can be up to eight characters in length and can only\n"
-    "contain valid DOS filename characters. The code you have entered\n"
-    "contains one or more invalid characters.";
-
-void report_invalid_code() {
-    help_text = invalid_code_help;
-    show_message("Invalid Code");
-    help_text = nullptr;
-}
-
-// ---- delete_files ------------------------------------------------------------------
-
-int delete_files(const char* dir, const char* pattern) {
-    std::string path = dir ? dir : "";
-    if (!path.empty() && path.back() != '\\' && path.back() != ':') path += '\\';
-    int count = 0;
-    dos_find f;
-    // The names are collected first, so that deleting does not disturb the
-    // directory search.
-    std::vector<std::string> names;
-    for (int found = dos_find_first(path + pattern, 0, &f); found == 0; found = dos_find_next(&f))
-        names.push_back(f.name);
-    for (const std::string& name : names) {
-        std::string file = path + name;
-        if (dos_delete(file) == 0)
-            ++count;
-        else
-            error_report(__LINE__, "BCON", ERR_REMOVE, file.c_str(), static_cast<unsigned long>(dos_last_error()));
-    }
-    return count;
-}
-
-// ---- Text conversions ---------------------------------------------------------------
-
-uint32_t hex_value(const char* text) {
-    uint32_t value = 0;
-    for (; *text && *text != ' '; ++text) {
-        unsigned char c = static_cast<unsigned char>(*text);
-        value = value * 16 + (c & 0x0F) + ((c & 0x40) ? 9 : 0);
-    }
-    return value;
-}
-
-char* comma_number(uint32_t value, char* dest) {
-    char digits[16];
-    int n = std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(value));
-    char* out = dest;
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) *out++ = ',';
-        *out++ = digits[i];
-    }
-    *out = 0;
-    return dest;
-}
-
 // ---- Top menu ----------------------------------------------------------------------
 
 namespace {
@@ -447,11 +259,6 @@ const chat_menu_item chat_menu_items[CHAT_MENU_ITEMS] = {
     {"External Sysop Chat Pagers", nullptr},
 };
 
-void not_available_yet(const char* label) {
-    std::string text = std::string(label) + " is not available yet";
-    show_message(text.c_str());
-}
-
 int top_menu_cur = 0;
 int chat_menu_cur = 0;
 
@@ -492,12 +299,8 @@ void run_top_menu_item(int item) {
 }
 
 bool confirm_exit() {
-    std::strcpy(opt_list[0], "Yes");
-    std::strcpy(opt_list[1], "No");
-    opt_list[2][0] = 0;
-    int cur = 0;
     set_help("BCON", 2);
-    return list_menu(UI_CENTER_X | UI_CENTER_Y, 0, 0, 0, &cur, nullptr, "Exit BCON", opt_list) == 0;
+    return ask_yes_no("Exit BCON", 0, UI_CENTER_X | UI_CENTER_Y) == 0;
 }
 
 void chat_features_menu() {
@@ -510,15 +313,8 @@ void chat_features_menu() {
         int choice = list_menu(UI_BACKDROP | UI_STAY_OPEN | UI_KEEP_IF_CHANGED, 0, 0, 0, &chat_menu_cur,
                                nullptr, "Chat Features", opt_list);
         if (choice == -1) {
-            int answer = save_changes(UI_CENTER_X | UI_CENTER_Y);
-            if (answer == -1) continue;
-            // A failed write was reported; keep the edits and stay, as the
-            // other editors do, instead of freeing them unsaved.
-            if (answer == 0 && !write_chat_cnf()) {
-                changes = 1;
-                continue;
-            }
-            return;
+            if (leave_area(write_chat_cnf)) return;
+            continue;
         }
         if (choice < 0 || choice >= CHAT_MENU_ITEMS) continue;
         const chat_menu_item& entry = chat_menu_items[choice];

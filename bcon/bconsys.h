@@ -1,6 +1,6 @@
 // The "System" area of bcon: the "System Configuration" menu over main_cfg
-// and its sub-menus (toggle options, advanced options, new-user values,
-// security levels, expired accounts, quick-validation sets).
+// and its sub-menus "Toggle Options" and "Advanced Options"; the value menus
+// it opens are declared in bcon/bconvals.h.
 //
 // The caller (the top menu) reads MAIN.CNF and XTRN.CNF before and frees both
 // after; XTRN.CNF is needed only for the list of external editors that a new
@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "bcon/bconvals.h"
 
 // "System Configuration": runs until the operator leaves it. On leaving with
 // changes it asks "Save Changes"; Yes writes MAIN.CNF. A write that fails is
@@ -21,10 +23,6 @@ void edit_system_config();
 // written to disk by them.
 void edit_toggle_options();
 void edit_advanced_options();
-void edit_new_user_values();
-void edit_level_values();
-void edit_expired_values();
-void edit_quick_validation();
 
 // ---- Pieces the menus are built from (also used by the tests) ----------------
 
@@ -40,20 +38,3 @@ void directory_parent(const char* dir, const char* name, char* out, size_t max);
 // The directory made from an edited parent: parent, a backslash unless it
 // ends in one, name and a backslash; cut to fit a field of size bytes.
 void directory_from_parent(const char* parent, const char* name, char* dir, size_t size);
-
-// Free credits per day as the editors show them: whole kilobytes, "1500k".
-// text needs 14 bytes.
-char* kilobyte_text(uint32_t bytes, char* text);
-// Kilobytes typed by the operator as bytes. The largest amount that fits the
-// 32-bit field is 4194303k; more is stored as that.
-uint32_t kilobytes_to_bytes(uint64_t kilobytes);
-
-// The lines of the menus that close when left (they save the screen under
-// them), built in opt_list as the menus show them: the limits of one
-// security level, the list of quick-validation sets and one set; and of the
-// two toggle menus of the new user values, which the menu under them covers.
-void fill_default_toggles();
-void fill_new_user_questions();
-void fill_level_menu(int level);
-void fill_quick_validation_list();
-void fill_quick_validation_set(int k);

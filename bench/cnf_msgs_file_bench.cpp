@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cnf/tests/test_messages.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
 #include "cnf/file_cnf.h"
@@ -162,7 +163,7 @@ void BM_msgs_cnf_load(benchmark::State& state) {
     build_largest_msgs();
     if (!write_msgs_cnf()) abort();
     for (auto _ : state) {
-        if (!read_msgs_cnf(bcon_reader_messages)) abort();
+        if (!read_msgs_cnf(test_reader_messages)) abort();
         free_msgs_cfg();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) *
@@ -197,7 +198,7 @@ void BM_file_cnf_load(benchmark::State& state) {
     build_largest_file();
     if (!write_file_cnf()) abort();
     for (auto _ : state) {
-        if (!read_file_cnf(bcon_reader_messages)) abort();
+        if (!read_file_cnf(test_reader_messages)) abort();
         free_file_cfg();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) *

@@ -10,14 +10,6 @@
 
 #include "cnf/cnf_globals.h"
 
-const reader_messages bcon_reader_messages = {
-    "\a\r\nError opening %s for read.\r\n",
-    "",
-    "",
-    "\a\r\nError allocating %u bytes of memory\r\n",
-    "\a\r\nERROR: Offset %lu in %s\r\n\r\n",
-};
-
 bool skip_dir_checks = false;
 bool skip_status_update = false;
 char current_node_dir[NODE_DIR_SIZE] = "";
@@ -574,12 +566,13 @@ char* flags_to_string(uint32_t mask, char* buffer) {
     return buffer;
 }
 
+const char* const DAY_NAMES[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
 const char* days_text(uint8_t days) {
-    static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static char text[29];
     text[0] = '\0';
     for (int day = 0; day < 7; ++day) {
-        std::strcat(text, (days & (1u << day)) ? names[day] : "   ");
+        std::strcat(text, (days & (1u << day)) ? DAY_NAMES[day] : "   ");
         std::strcat(text, " ");
     }
     return text;

@@ -32,9 +32,6 @@ struct reader_messages {
     const char* offset_error;  // "%lu", "%s": running offset and bare file name
 };
 
-// The texts bcon passes to every reader.
-extern const reader_messages bcon_reader_messages;
-
 // Print a printf-style text through the reporter's console output.
 void cnf_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Show a pop-up notice through the reporter (null removes it).
@@ -359,6 +356,8 @@ char* flags_to_string(uint32_t mask, char* buffer);
 // "Sun " or four blanks per day, Sunday to Saturday (28 characters), in a
 // static buffer that the next call overwrites.
 const char* days_text(uint8_t days);
+// "Sun" .. "Sat".
+extern const char* const DAY_NAMES[7];
 
 // ---- Little helpers --------------------------------------------------------
 

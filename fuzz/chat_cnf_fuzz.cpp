@@ -1,10 +1,11 @@
 // libFuzzer target: CHAT.CNF reader and writer.
+#include "cnf/tests/test_messages.h"
 #include "cnf/chat_cnf.h"
 #include "fuzz/cnf_fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cnf_fuzz::round_trip(
-        "CHAT.CNF", data, size, [] { return read_chat_cnf(bcon_reader_messages); },
+        "CHAT.CNF", data, size, [] { return read_chat_cnf(test_reader_messages); },
         [] { return write_chat_cnf(); }, [] { free_chat_cfg(); }, true);
     return 0;
 }

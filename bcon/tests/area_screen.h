@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bcon/bcon.h"
+#include "bcon/reader_messages.h"
 #include "bcon/tests/help_file_io.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"

@@ -1,11 +1,12 @@
 // Every help key the program sets has a text in the built help files, and
 // that text fits the help window.
 //
-// The keys are found in the sources: every set_help("MODULE", N) call in
-// bcon/ (tests excluded). A key set any other way (a computed module or
-// number, or a direct assignment to help_module / help_line) fails here, so
-// that no key can escape the check; new areas are covered without editing
-// this test.
+// The keys are found in the sources: every set_help("MODULE", N) call and
+// every help("MODULE", N) of a menu row in bcon/ (tests excluded). A key set
+// any other way (a computed module or number, or a direct assignment to
+// help_module / help_line) fails here, so that no key can escape the check;
+// new areas are covered without editing this test. Only the toolkit's own
+// files, which pass keys on, may name them otherwise.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,8 +43,9 @@ struct scan_result {
 scan_result scan_sources(const std::string& root) {
     namespace fs = std::filesystem;
     scan_result result;
-    const std::regex literal_call(R"re(set_help\s*\(\s*"([A-Za-z0-9_]{1,12})"\s*,\s*([0-9]{1,5})\s*\))re");
-    const std::regex any_call(R"(\bset_help\s*\()");
+    const std::regex literal_call(
+        R"re(\b(?:set_help|help)\s*\(\s*"([A-Za-z0-9_]{1,12})"\s*,\s*([0-9]{1,5})\s*\))re");
+    const std::regex any_call(R"(\b(?:set_help|help)\s*\()");
     const std::regex definition(R"(\bset_help\s*\(\s*const\b)");
     const std::regex assignment(R"(\bhelp_(module|line)\s*=[^=])");
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -65,6 +67,7 @@ scan_result scan_sources(const std::string& root) {
             std::string code = without_comment(line);
             std::string where = "bcon/" + rel.string() + ":" + std::to_string(number);
             if (std::regex_search(code, definition)) continue;
+            if (rel == "kit.h" || rel == "kit.cpp") continue;
             int calls = static_cast<int>(std::distance(std::sregex_iterator(code.begin(), code.end(), any_call),
                                                        std::sregex_iterator()));
             int literal = 0;
@@ -73,7 +76,7 @@ scan_result scan_sources(const std::string& root) {
                 result.keys.push_back({(*it)[1].str(), static_cast<unsigned>(std::stoul((*it)[2].str())), where});
             if (literal != calls)
                 result.problems.push_back(where + ": set_help must name its module and number literally: " + line);
-            if (rel != "bcon.h" && std::regex_search(code, assignment))
+            if (std::regex_search(code, assignment))
                 result.problems.push_back(where + ": set the help key with set_help(\"MODULE\", N): " + line);
         }
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bcon/bcon.h"
+#include "uifc/error_box.h"
 #include "bcon/tests/help_file_io.h"
 #include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"

@@ -1,6 +1,7 @@
 // CHAT.CNF byte for byte: the five lists, truncation, the end-of-file rule.
 #include <gtest/gtest.h>
 
+#include "cnf/tests/test_messages.h"
 #include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/tests/cnf_test_util.h"
@@ -57,7 +58,7 @@ protected:
         free_chat_cfg();
         cnf_fixture::TearDown();
     }
-    bool read() { return read_chat_cnf(bcon_reader_messages); }
+    bool read() { return read_chat_cnf(test_reader_messages); }
 };
 
 }  // namespace

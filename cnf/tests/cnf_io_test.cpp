@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "cnf/tests/test_messages.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
 #include "cnf/tests/cnf_test_util.h"
@@ -144,7 +145,7 @@ struct small_rec {
 
 TEST_F(ReaderRules, ShortReadZeroFillsAndOffsetGrows) {
     write_file("T.CNF", byte_builder{}.u16(0x1234).u8(0x56).out);  // 3 bytes
-    cnf_reader r(bcon_reader_messages, dir(), "T.CNF");
+    cnf_reader r(test_reader_messages, dir(), "T.CNF");
     ASSERT_TRUE(r.open());
     uint16_t a = 0xFFFF, b = 0xFFFF;
     uint32_t c = 0xFFFFFFFF;
@@ -167,7 +168,7 @@ TEST_F(ReaderRules, EndOfFileOnlyAfterAShortRead) {
     // A count of 5 but exactly two records: the third is begun (all zero),
     // the later list is empty.
     write_file("T.CNF", byte_builder{}.u16(5).u16(1).str("A", 2).u16(2).str("B", 2).out);
-    cnf_reader r(bcon_reader_messages, dir(), "T.CNF");
+    cnf_reader r(test_reader_messages, dir(), "T.CNF");
     ASSERT_TRUE(r.open());
     counted_list<small_rec> first, second;
     auto read_rec = [&](small_rec& rec) {
@@ -189,7 +190,7 @@ TEST_F(ReaderRules, EndOfFileOnlyAfterAShortRead) {
 
 TEST_F(ReaderRules, StringsFillingTheWholeFieldAreTerminated) {
     write_file("T.CNF", byte_builder{}.str("ABCD", 4).u8(7).out);
-    cnf_reader r(bcon_reader_messages, dir(), "T.CNF");
+    cnf_reader r(test_reader_messages, dir(), "T.CNF");
     ASSERT_TRUE(r.open());
     char s[4];
     uint8_t after = 0;
@@ -202,7 +203,7 @@ TEST_F(ReaderRules, StringsFillingTheWholeFieldAreTerminated) {
 
 TEST_F(ReaderRules, HugeCountCostsOnlyWhatTheFileHolds) {
     write_file("T.CNF", byte_builder{}.u16(65535).u16(9).str("Z", 2).out);
-    cnf_reader r(bcon_reader_messages, dir(), "T.CNF");
+    cnf_reader r(test_reader_messages, dir(), "T.CNF");
     ASSERT_TRUE(r.open());
     counted_list<small_rec> list;
     ASSERT_TRUE(r.list(list, [&](small_rec& rec) {
@@ -216,7 +217,7 @@ TEST_F(ReaderRules, HugeCountCostsOnlyWhatTheFileHolds) {
 
 TEST_F(ReaderRules, AllocationFailureReportsOffsetAndSize) {
     write_file("T.CNF", byte_builder{}.u16(3).u16(1).str("A", 2).u16(2).str("B", 2).out);
-    cnf_reader r(bcon_reader_messages, dir(), "T.CNF");
+    cnf_reader r(test_reader_messages, dir(), "T.CNF");
     ASSERT_TRUE(r.open());
     counted_list<small_rec> list;
     cnf_test_fail_nth_alloc(3);  // the pointer array, the first record, then the second
@@ -233,7 +234,7 @@ TEST_F(ReaderRules, AllocationFailureReportsOffsetAndSize) {
 }
 
 TEST_F(ReaderRules, MissingFileReportsOpenError) {
-    cnf_reader r(bcon_reader_messages, dir(), "NONE.CNF");
+    cnf_reader r(test_reader_messages, dir(), "NONE.CNF");
     EXPECT_FALSE(r.open());
     EXPECT_EQ(reports().printed, "\a\r\nError opening " + dir() + "NONE.CNF for read.\r\n");
 }

@@ -1,6 +1,7 @@
 // The default BBS tree and the forced save over it.
 #include <gtest/gtest.h>
 
+#include "cnf/tests/test_messages.h"
 #include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/defaults.h"
@@ -69,7 +70,7 @@ TEST_F(DefaultBbs, TreeAndFileSizes) {
 
 TEST_F(DefaultBbs, SettingsReadBack) {
     enter_ctrl();
-    ASSERT_TRUE(read_main_cnf(bcon_reader_messages)) << reports().printed;
+    ASSERT_TRUE(read_main_cnf(test_reader_messages)) << reports().printed;
     ASSERT_EQ(main_cfg.node_dirs.count, 1);
     EXPECT_STREQ(main_cfg.node_dirs[0]->path, "..\\NODE1\\");
     EXPECT_STREQ(main_cfg.data_dir, "..\\DATA\\");
@@ -89,28 +90,28 @@ TEST_F(DefaultBbs, SettingsReadBack) {
     EXPECT_LT(main_cfg.new_level, 100);
 
     set_field(current_node_dir, "..\\NODE1\\");
-    ASSERT_TRUE(read_node_cnf(bcon_reader_messages)) << reports().printed;
+    ASSERT_TRUE(read_node_cnf(test_reader_messages)) << reports().printed;
     EXPECT_EQ(node_cfg.node_num, 1);
     EXPECT_STREQ(ctrl_dir, "..\\CTRL\\");
     EXPECT_STREQ(node_cfg.temp_dir, "TEMP\\");
     EXPECT_EQ(node_cfg.results.count, 10);
 
-    ASSERT_TRUE(read_msgs_cnf(bcon_reader_messages)) << reports().printed;
+    ASSERT_TRUE(read_msgs_cnf(test_reader_messages)) << reports().printed;
     ASSERT_EQ(msgs_cfg.groups.count, 1);
     ASSERT_EQ(msgs_cfg.subs.count, 1);
     EXPECT_STREQ(msgs_cfg.subs[0]->code, "GENERAL");
     EXPECT_EQ(msgs_cfg.subs[0]->group, 0);
 
-    ASSERT_TRUE(read_file_cnf(bcon_reader_messages)) << reports().printed;
+    ASSERT_TRUE(read_file_cnf(test_reader_messages)) << reports().printed;
     ASSERT_EQ(file_cfg.libs.count, 1);
     ASSERT_EQ(file_cfg.dirs.count, 1);
     EXPECT_STREQ(file_cfg.dirs[0]->code, "UPLOADS");
     EXPECT_STREQ(file_cfg.dirs[0]->xfer_path, "..\\DATA\\DIRS\\UPLOADS\\");
     EXPECT_GE(file_cfg.protocols.count, 1);
 
-    ASSERT_TRUE(read_xtrn_cnf(bcon_reader_messages));
+    ASSERT_TRUE(read_xtrn_cnf(test_reader_messages));
     EXPECT_EQ(xtrn_cfg.sections.count, 1);
-    ASSERT_TRUE(read_chat_cnf(bcon_reader_messages));
+    ASSERT_TRUE(read_chat_cnf(test_reader_messages));
     EXPECT_EQ(chat_cfg.channels.count, 1);
     EXPECT_LT(chat_cfg.channels[0]->action_set, chat_cfg.action_sets.count);
     EXPECT_LT(chat_cfg.channels[0]->guru, chat_cfg.gurus.count);
@@ -122,7 +123,7 @@ TEST_F(DefaultBbs, ForcedSaveRewritesTheFiveFilesUnchanged) {
     for (const char* file : CONTROL_FILES)
         before.push_back(read_file(std::string("BBS/CTRL/") + file));
     reports().notices.clear();
-    ASSERT_TRUE(force_save_configs(bcon_reader_messages)) << reports().printed;
+    ASSERT_TRUE(force_save_configs(test_reader_messages)) << reports().printed;
     EXPECT_EQ(reports().notices,
               (std::vector<std::string>{"Loading Configs...", "(removed)", "Writing MAIN.CNF...",
                                         "Writing MSGS.CNF...", "Writing FILE.CNF...",
@@ -141,7 +142,7 @@ TEST_F(DefaultBbs, ForcedSaveRewritesTheFiveFilesUnchanged) {
 TEST_F(DefaultBbs, ForcedSaveWritesNothingWhenAFileCannotBeRead) {
     enter_ctrl();
     ASSERT_EQ(dos_delete("..\\CTRL\\CHAT.CNF"), 0);
-    EXPECT_FALSE(force_save_configs(bcon_reader_messages));
+    EXPECT_FALSE(force_save_configs(test_reader_messages));
     EXPECT_EQ(reports().printed, "\a\r\nError opening ..\\CTRL\\CHAT.CNF for read.\r\n");
     for (const char* file : CONTROL_FILES) {
         std::string backup = std::string("BBS/CTRL/") + file;

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "cnf/tests/test_messages.h"
 #include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/main_cnf.h"
@@ -199,7 +200,7 @@ TEST_F(HeldFiles, WriterBridgesAShortCollision) {
 TEST_F(HeldFiles, ReaderReportsAccessDeniedThenTheOpenError) {
     write_file("CHAT.CNF", bytes(10, 0));
     file_holder holder(path("CHAT.CNF"), DOS_O_RDWR, DOS_SH_DENY_ALL, -1);
-    EXPECT_FALSE(read_chat_cnf(bcon_reader_messages));
+    EXPECT_FALSE(read_chat_cnf(test_reader_messages));
     EXPECT_EQ(reports().printed, "\a\r\nNOPEN: ACCESS DENIED\r\n\a"
                                  "\a\r\nError opening " + path("CHAT.CNF") + " for read.\r\n");
 }

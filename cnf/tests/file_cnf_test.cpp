@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cnf/tests/test_messages.h"
 #include "cnf/file_cnf.h"
 #include "cnf/tests/msgs_file_support.h"
 
@@ -262,7 +263,7 @@ protected:
     }
     std::string cnf_path() const { return host("CTRL/FILE.CNF"); }
     std::string cnb_path() const { return host("CTRL/FILE.CNB"); }
-    bool read() { return read_file_cnf(bcon_reader_messages); }
+    bool read() { return read_file_cnf(test_reader_messages); }
     bool read_bytes(const bytes& data) {
         write_host_file(cnf_path(), data);
         return read();

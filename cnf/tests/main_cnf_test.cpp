@@ -2,6 +2,7 @@
 // and the data directory tree.
 #include <gtest/gtest.h>
 
+#include "cnf/tests/test_messages.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/main_cnf.h"
 #include "cnf/tests/cnf_test_util.h"
@@ -112,7 +113,7 @@ protected:
         free_main_cfg();
         cnf_fixture::TearDown();
     }
-    bool read() { return read_main_cnf(bcon_reader_messages); }
+    bool read() { return read_main_cnf(test_reader_messages); }
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cnf/tests/test_messages.h"
 #include "cnf/msgs_cnf.h"
 #include "cnf/tests/msgs_file_support.h"
 #include "xmb/xmb.h"
@@ -198,7 +199,7 @@ protected:
     }
     std::string cnf_path() const { return host("CTRL/MSGS.CNF"); }
     std::string cnb_path() const { return host("CTRL/MSGS.CNB"); }
-    bool read() { return read_msgs_cnf(bcon_reader_messages); }
+    bool read() { return read_msgs_cnf(test_reader_messages); }
     // Read a file of the given bytes.
     bool read_bytes(const bytes& data) {
         write_host_file(cnf_path(), data);

@@ -2,6 +2,7 @@
 // shared control directory and where the file is written.
 #include <gtest/gtest.h>
 
+#include "cnf/tests/test_messages.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/main_cnf.h"
 #include "cnf/node_cnf.h"
@@ -63,7 +64,7 @@ protected:
         free_main_cfg();
         cnf_fixture::TearDown();
     }
-    bool read() { return read_node_cnf(bcon_reader_messages); }
+    bool read() { return read_node_cnf(test_reader_messages); }
     // A MAIN image whose node directories are the given subdirectories.
     void node_dirs(std::initializer_list<const char*> subdirs) {
         free_main_cfg();

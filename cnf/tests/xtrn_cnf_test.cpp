@@ -2,6 +2,7 @@
 // programs by section, truncation.
 #include <gtest/gtest.h>
 
+#include "cnf/tests/test_messages.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/tests/cnf_test_util.h"
 #include "cnf/xtrn_cnf.h"
@@ -74,7 +75,7 @@ protected:
         free_xtrn_cfg();
         cnf_fixture::TearDown();
     }
-    bool read() { return read_xtrn_cnf(bcon_reader_messages); }
+    bool read() { return read_xtrn_cnf(test_reader_messages); }
     bool round_trip(const bytes& in) {
         write_file("XTRN.CNF", in);
         return read() && write_xtrn_cnf();

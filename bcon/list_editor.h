@@ -1,0 +1,109 @@
+// One list editor for every list of records: Enter edits the record under
+// the highlight, Ins inserts (at the highlight, or appends on the blank last
+// line) while the list is below its limit, Del deletes, F5 copies the record
+// into the list's clipboard and F6 pastes the clipboard over the record.
+// After an insert or a delete the list's hooks re-point every reference by
+// index that names a record behind the place that changed, so that no
+// reference silently names another record.
+//
+//     list_editor shells{.title = "Command Shells", .mode = UI_BACKDROP | UI_STAY_OPEN | UI_KEEP_IF_CHANGED,
+//                        .width = 45, .cur = &shell_list_cur, .key = help("BCON", 40), .append_line = true};
+//     bind_records(shells, main_cfg.shells, shell_clipboard);
+//     shells.line = [](int i) { return format_text("%-25s", main_cfg.shells[i]->name); };
+//     shells.insert = insert_shell;       // asks name and code, puts the record in
+//     shells.after_insert = ...;          // re-point new_shell
+//     run_list(shells);
+#pragma once
+
+#include <cstdarg>
+#include <functional>
+#include <string>
+
+#include "bcon/kit.h"
+#include "cnf/cnf_io.h"
+
+struct list_editor {
+    std::string title{};
+    int mode = UI_STAY_OPEN;  // window flags; the edit keys are added while they apply
+    int left = 0, top = 0, width = 0;
+    int* cur = nullptr;
+    int* bar = nullptr;
+    help_key key{};
+    int level = -1;  // window level of the list; -1 leaves window_level as it is
+    int limit = LIST_MENU_MAX_ITEMS;
+    bool append_line = false;  // a blank line after the last record; Ins there appends
+
+    std::function<int()> count{};
+    std::function<std::string(int)> line{};
+    // Enter on a record.
+    std::function<void(int)> edit{};
+    // Ins: make a record at index at (0..count). Returns the index the new
+    // record got (a list may always append), or -1 when nothing was inserted.
+    // Null: the list takes no inserts.
+    std::function<int(int at)> insert{};
+    // Del: take the record out; null: the list takes no deletes.
+    std::function<void(int)> remove{};
+    // F5 / F6; null: no clipboard.
+    std::function<void(int)> copy{};
+    std::function<void(int)> paste{};
+    std::function<bool()> clipboard_full{};
+    // Called after a record was inserted at index at / removed from index at,
+    // to re-point the references by index to the records that moved.
+    std::function<void(int at)> after_insert{};
+    std::function<void(int at)> after_remove{};
+    // ESC: true leaves the list (null: always).
+    std::function<bool()> leave{};
+};
+
+// Runs the list until it is left.
+void run_list(const list_editor& list);
+
+// The list_menu flags the list opens with now.
+int list_mode(const list_editor& list);
+
+// Insert a zero-filled record at index at of a configuration list. A failed
+// allocation is reported in the error box (module: the editor; what: the
+// object the box names) and gives null.
+void report_no_room(const char* module, int line, const char* what, unsigned long count);
+template <typename T>
+T* insert_record(counted_list<T>& records, int at, const char* module, const char* what = "") {
+    T* record = list_insert(records, static_cast<size_t>(at));
+    if (!record) report_no_room(module, __LINE__, what, records.count + 1UL);
+    return record;
+}
+
+// Count, remove, copy and paste of a list that shows every record of a
+// configuration list in order. The clipboard is full while filled says so.
+template <typename T, typename Filled>
+void bind_records(list_editor& list, counted_list<T>& records, T& clipboard, Filled filled) {
+    list.count = [&records] { return int(records.count); };
+    list.remove = [&records](int i) {
+        list_remove(records, static_cast<size_t>(i));
+        changes = 1;
+    };
+    list.copy = [&records, &clipboard](int i) { clipboard = *records[size_t(i)]; };
+    list.paste = [&records, &clipboard](int i) {
+        *records[size_t(i)] = clipboard;
+        changes = 1;
+    };
+    list.clipboard_full = [&clipboard, filled] { return bool(filled(clipboard)); };
+}
+
+// Re-pointing a reference by index (a record's group, the shell new users
+// get, ...) after the list it points into changed; old_count is the number
+// of records before the change. An index that named no record (a damaged
+// file) is left alone, so that it never comes to name one by accident.
+//
+// After an insert at `at`: the reference follows its record.
+template <typename Index>
+void follow_insert(Index& index, int at, int old_count) {
+    if (int(index) >= at && int(index) < old_count) index = static_cast<Index>(index + 1);
+}
+// After the record at `at` was removed: the reference follows its record;
+// false when it named the removed record (left unchanged for the caller).
+template <typename Index>
+bool follow_remove(Index& index, int at, int old_count) {
+    if (int(index) == at) return false;
+    if (int(index) > at && int(index) < old_count) index = static_cast<Index>(index - 1);
+    return true;
+}
