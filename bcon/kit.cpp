@@ -62,12 +62,18 @@ void end_list(int n) {
 
 // ---- Questions -----------------------------------------------------------------------
 
-int ask_yes_no(const char* question, int first, int mode) {
-    std::strcpy(opt_list[0], "Yes");
-    std::strcpy(opt_list[1], "No");
-    end_list(2);
+int choose_from(const char* title, const char* const* names, int count, int first, int mode, int width) {
+    if (count > LIST_MENU_MAX_ITEMS - 1) count = LIST_MENU_MAX_ITEMS - 1;
+    for (int i = 0; i < count; ++i) set_line(i, "%s", names[i]);
+    end_list(count);
     int cur = first;
-    return list_menu(mode, 0, 0, 0, &cur, nullptr, question, opt_list);
+    int chosen = list_menu(mode, 0, 0, width, &cur, nullptr, title, opt_list);
+    return chosen >= 0 && chosen < count ? chosen : -1;
+}
+
+int ask_yes_no(const char* question, int first, int mode) {
+    static const char* const answers[] = {"Yes", "No"};
+    return choose_from(question, answers, 2, first, mode);
 }
 
 const char* yes_no_text(bool yes) { return yes ? "Yes" : "No"; }

@@ -104,6 +104,11 @@ int ask_yes_no(const char* question, int first, int mode = CENTERED_SAVED);
 
 const char* yes_no_text(bool yes);
 
+// A pop-up list of names (saved under, centred by default): the index of the
+// chosen name, or -1 for ESC. first is highlighted first.
+int choose_from(const char* title, const char* const* names, int count, int first, int mode = CENTERED_SAVED,
+                int width = 0);
+
 // Set or clear bit in word; `changes` only when the bit really changes.
 template <typename Word>
 void set_bit(Word& word, uint32_t bit, bool on) {

@@ -223,13 +223,10 @@ menu_row choice_row(const char* label, Field& field, std::vector<const char*> na
     return {label,
             [&field, names] { return field < names.size() ? std::string(names[field]) : unsigned_text(field); },
             [&field, names, title, options] {
-                int n = 0;
-                for (const char* name : names)
-                    if (n < LIST_MENU_MAX_ITEMS - 1) set_line(n++, "%s", name);
-                end_list(n);
-                int cur = field < n ? int(field) : 0;
-                int picked = list_menu(CENTERED_SAVED, 0, 0, options.width, &cur, nullptr, title, opt_list);
-                if (picked < 0 || picked >= n || Field(picked) == field) return;
+                const int n = int(names.size());
+                int picked = choose_from(title, names.data(), n, field < n ? int(field) : 0, CENTERED_SAVED,
+                                         options.width);
+                if (picked < 0 || Field(picked) == field) return;
                 field = static_cast<Field>(picked);
                 changes = 1;
             },

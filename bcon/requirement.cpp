@@ -7,19 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "bcon/bcon.h"
+#include "bcon/kit.h"
+#include "bcon/menu_table.h"
+#include "cnf/cnf_io.h"
 #include "uifc/input_field.h"
-#include "uifc/list_menu.h"
-#include "uifc/uifc.h"
 
 namespace {
 
 // A text longer than this is compacted, and nothing more is added to it.
 constexpr std::size_t COMPACT_ABOVE = 29;
-
-const char* const DAY_NAMES[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 // The menu reopens on the item used last, whichever field it edits.
 int requirement_menu_cur = 0;
@@ -117,23 +117,11 @@ std::string run_table(const std::string& text, const replacement (&table)[N]) {
 
 // ---- Menu helpers ----------------------------------------------------------------
 
-// Fill opt_list with the given items and end it.
-void fill_options(const char* const* items, int count) {
-    for (int i = 0; i < count; ++i) std::snprintf(opt_list[i], OPT_LIST_TEXT_SIZE, "%s", items[i]);
-    opt_list[count][0] = 0;
-}
-
-// A pop-up list of the editor: saved under, centred, automatic width, one
-// window level above the requirement menu. Returns the chosen index or -1.
+// A pop-up list of the editor (one window level above the requirement menu,
+// which the menu engine gives what its rows open). Returns the chosen index
+// or -1.
 int choose(const char* title, const char* const* items, int count, int first) {
-    fill_options(items, count);
-    int cur = first;
-    const bool raise = slots_in_use != 0;
-    if (raise) ++window_level;
-    int result = list_menu(UI_SAVE_UNDER | UI_CENTER_X | UI_CENTER_Y, 0, 0, 0, &cur, nullptr, title, opt_list);
-    if (raise) --window_level;
-    if (result < 0 || result >= count) return -1;
-    return result;
+    return choose_from(title, items, count, first);
 }
 
 // A centred field for one value; returns false on ESC or an empty value.
@@ -357,25 +345,26 @@ std::string compact_requirement(const std::string& input) {
 }
 
 void edit_requirement(const char* name, char* dest) {
-    std::string text = dest;
-    char title[128];
-    std::snprintf(title, sizeof title, "%s Requirements", name ? name : "");
-    for (;;) {
-        text = compact_requirement(text);
-        std::snprintf(opt_list[0], OPT_LIST_TEXT_SIZE, "Requirement String (%s)", text.c_str());
-        for (int i = 1; i < MENU_ITEMS; ++i) std::snprintf(opt_list[i], OPT_LIST_TEXT_SIZE, "%s", MENU_LABELS[i]);
-        opt_list[MENU_ITEMS][0] = 0;
-        set_help("BCON", 20);
-        int item = list_menu(UI_SAVE_UNDER | UI_STAY_OPEN | UI_CENTER_X | UI_CENTER_Y, 0, 0, 60,
-                             &requirement_menu_cur, nullptr, title, opt_list);
-        if (item == -1) break;
-        if (item == 0)
-            type_requirement(&text);
-        else if (item == 1)
-            clear_requirement(&text);
-        else if (item > 1 && item < MENU_ITEMS)
-            add_condition(item, &text);
-    }
+    std::string text = compact_requirement(dest);
+    // Each change is compacted before the menu shows the string again.
+    auto then_compact = [&text](std::function<void()> action) {
+        return [&text, action] {
+            action();
+            text = compact_requirement(text);
+        };
+    };
+    std::vector<menu_row> rows;
+    rows.push_back({.enter = then_compact([&text] { type_requirement(&text); }),
+                    .line = [&text] { return format_text("Requirement String (%s)", text.c_str()); }});
+    rows.push_back(submenu(MENU_LABELS[1], then_compact([&text] { clear_requirement(&text); })));
+    for (int item = 2; item < MENU_ITEMS; ++item)
+        rows.push_back(submenu(MENU_LABELS[item], then_compact([&text, item] { add_condition(item, &text); })));
+    run_menu({.title = std::string(name ? name : "") + " Requirements",
+              .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_CENTER_X | UI_CENTER_Y,
+              .width = 60,
+              .cur = &requirement_menu_cur,
+              .key = help("BCON", 20)},
+             rows);
     // A condition picked from lists only (a day of the week) passes no input
     // field, so a stored text that differs marks the change here as well.
     char stored[REQUIREMENT_MAX + 1];
