@@ -105,14 +105,6 @@ command_line_result parse_command_line(int argc, const char* const* argv,
 
 // ---- Help files ----------------------------------------------------------------
 
-namespace {
-
-bool help_index_in(const std::string& dir) {
-    return dos_get_attr(dir + "BCONHELP.IXB") >= 0;
-}
-
-}  // namespace
-
 std::string find_help_dir(const std::string& program_path) {
     std::string exe_dir;
     size_t slash = program_path.find_last_of('/');

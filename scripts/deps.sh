@@ -3,7 +3,7 @@
 # any of them is missing. Safe to run again: it does nothing when all are there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
+packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev
           libbenchmark-dev libncurses-dev tmux git)
 
 missing=()

@@ -175,6 +175,11 @@ void wait_for_dismissal()
 }
 
 }  // namespace
+bool help_index_in(const std::string& dir)
+{
+    file_ptr index(std::fopen((dir + "BCONHELP.IXB").c_str(), "rb"));
+    return index != nullptr;
+}
 
 std::string help_lookup()
 {

@@ -231,6 +231,9 @@ extern const char* help_text;
 extern std::string help_dat_path;
 extern std::string help_ixb_path;
 
+// Whether dir (a host directory ending in '/') holds a help index that can be
+// opened, by the same route show_help opens it.
+bool help_index_in(const std::string& dir);
 // Size of one index record: 12-byte module name, 16-bit line, 32-bit offset.
 constexpr int HELP_INDEX_RECORD = 18;
 // The help window's text area: 18 lines of 73 characters.
