@@ -13,6 +13,7 @@
 #include "bcon/bcon.h"
 #include "bcon/bconsys.h"
 #include "bcon/reader_messages.h"
+#include "bcon/tests/area_screen.h"
 #include "bcon/tests/help_file_io.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
@@ -20,38 +21,16 @@
 #include "cnf/main_cnf.h"
 #include "cnf/xtrn_cnf.h"
 #include "dosfs/dosfs.h"
-#include "screen/headless.h"
 
 namespace {
 
-void press(std::initializer_list<uint16_t> codes) {
-    for (uint16_t c : codes) headless_key(c);
-}
-
-// Highlight item n of a list from its top and press Enter.
-void pick(int n) {
-    headless_key(KEY_HOME_CODE);
-    for (int i = 0; i < n; ++i) headless_key(KEY_DOWN_CODE);
-    headless_key(KEY_ENTER_CODE);
-}
+void press(std::initializer_list<uint16_t> codes) { keys(codes); }
 
 // Answer a Yes/No question.
 void answer_yes() { press({KEY_HOME_CODE, KEY_ENTER_CODE}); }
 void answer_no() { press({KEY_END_CODE, KEY_ENTER_CODE}); }
 
-bool screen_shows(const std::string& text) { return headless_dump().find(text) != std::string::npos; }
-
-std::string format(const char* fmt, const char* label, const char* value) {
-    char line[100];
-    std::snprintf(line, sizeof line, fmt, label, value);
-    return line;
-}
-
-std::string formatu(const char* fmt, const char* label, unsigned value) {
-    char line[100];
-    std::snprintf(line, sizeof line, fmt, label, value);
-    return line;
-}
+bool screen_shows(const std::string& text) { return shows(script_screen::dump(), text); }
 
 // Offsets in MAIN.CNF of a file with one node.
 constexpr size_t B = 229 + 64;  // after the node directories
@@ -78,39 +57,21 @@ std::string str_bytes(const std::string& text, size_t width) {
     return out;
 }
 
-// A headless screen with the shell set up over a fresh default BBS; bcon
-// runs in its control directory and MAIN.CNF and XTRN.CNF are loaded as the
-// top menu loads them.
-class SystemArea : public ::testing::Test {
+// The area fixture, with the directory checks of the save off and MAIN.CNF
+// as it was after set-up kept for comparison.
+class SystemArea : public AreaScreen {
 protected:
-    temp_dir dir;
-    std::string previous_cwd;
     std::string saved_before;  // MAIN.CNF as it was after set-up
 
     void SetUp() override {
-        ASSERT_FALSE(dir.path.empty());
-        headless_start(25, true);
-        headless_set_exhausted_esc_limit(40);
-        bcon_setup_screen(dir.file("bin/bcon"));
-        std::string error;
-        ASSERT_TRUE(make_default_bbs(dir.file("BBS"), &error)) << error;
-        ASSERT_TRUE(dos_getcwd(&previous_cwd));
-        ASSERT_EQ(dos_chdir(dir.file("BBS/CTRL")), 0);
-        set_field(ctrl_dir, "..\\CTRL\\");
-        changes = 0;
-        window_level = 0;
+        AreaScreen::SetUp();
         skip_dir_checks = true;
-        ASSERT_TRUE(read_main_cnf(bcon_reader_messages));
-        ASSERT_TRUE(read_xtrn_cnf(bcon_reader_messages));
         saved_before = main_bytes();
         ASSERT_EQ(saved_before.size(), MAIN_CNF_FIXED_SIZE + MAIN_CNF_NODE_SIZE + MAIN_CNF_SHELL_SIZE);
     }
 
     void TearDown() override {
-        free_xtrn_cfg();
-        free_main_cfg();
-        dos_chdir(previous_cwd);
-        changes = 0;
+        AreaScreen::TearDown();
         skip_dir_checks = false;
     }
 
@@ -136,7 +97,7 @@ protected:
     void run_and_save() {
         press({KEY_ESC_CODE, KEY_HOME_CODE, KEY_ENTER_CODE});
         edit_system_config();
-        EXPECT_EQ(headless_pending(), 0u) << headless_dump();
+        EXPECT_EQ(script_screen::pending(), 0u) << script_screen::dump();
         EXPECT_EQ(changes, 0);
     }
 
@@ -162,15 +123,14 @@ TEST_F(SystemArea, SystemConfigurationShowsEveryLineWithPasswordsMasked) {
     main_cfg.pwd_days = 0;
     edit_system_config();  // ESC at once: nothing changed, nothing asked
     EXPECT_TRUE(screen_shows("System Configuration"));
-    const char* L = "%-33.33s%s";
     for (const std::string& line :
-         {format(L, "BBS Name", "Harbour Light"), format(L, "Location", "Brest"), format(L, "Operator", "Ann Keeper"),
-          format(L, "Password", "******"), format(L, "Users Can Change Password", "Yes"),
-          format(L, "Days to Preserve Deleted Users", "60"), format(L, "Maximum Days of Inactivity", "Unlimited"),
-          format(L, "New User Password", "****"), std::string("Toggle Options..."), std::string("New User Values..."),
+         {std::string("BBS Name                         Harbour Light"), std::string("Location                         Brest"), std::string("Operator                         Ann Keeper"),
+          std::string("Password                         ******"), std::string("Users Can Change Password        Yes"),
+          std::string("Days to Preserve Deleted Users   60"), std::string("Maximum Days of Inactivity       Unlimited"),
+          std::string("New User Password                ****"), std::string("Toggle Options..."), std::string("New User Values..."),
           std::string("Advanced Options..."), std::string("Security Level Values..."),
           std::string("Expired Account Values..."), std::string("Quick-Validation Values...")})
-        EXPECT_TRUE(screen_shows(line)) << line << "\n" << headless_dump();
+        EXPECT_TRUE(screen_shows(line)) << line << "\n" << script_screen::dump();
     EXPECT_FALSE(screen_shows("SECRET"));
     EXPECT_FALSE(screen_shows("JOIN"));
     EXPECT_FALSE(screen_shows("Save Changes"));
@@ -213,7 +173,7 @@ TEST_F(SystemArea, NoToForcedChangesClearsTheDaysAndEscStillAsksTheSecondQuestio
     EXPECT_EQ(main_cfg.pwd_days, 0);
     EXPECT_TRUE(main_cfg.sys_toggles & SYS_USER_PASSWORD_CHANGE);
     show_menu_again();
-    EXPECT_TRUE(screen_shows(format("%-33.33s%s", "Users Can Change Password", "Yes"))) << headless_dump();
+    EXPECT_TRUE(screen_shows(std::string("Users Can Change Password        Yes"))) << script_screen::dump();
     expect_saved({{OFF_PWD_DAYS, u16_bytes(0)}});
 }
 
@@ -225,54 +185,39 @@ TEST_F(SystemArea, YesToBothPasswordQuestionsStoresTheDays) {
     pick(4);
     answer_yes();
     answer_yes();
-    headless_type("45\r");
+    type("45\r");
     run_and_save();
     EXPECT_EQ(main_cfg.pwd_days, 45);
     show_menu_again();
-    EXPECT_TRUE(screen_shows(format("%-33.33s%s", "Users Must Change Password", "Every 45 Days"))) << headless_dump();
+    EXPECT_TRUE(screen_shows(std::string("Users Must Change Password       Every 45 Days"))) << script_screen::dump();
     expect_saved({{OFF_SYS_TOGGLES, u32_bytes(toggles | SYS_USER_PASSWORD_CHANGE)}, {OFF_PWD_DAYS, u16_bytes(45)}});
 }
 
 TEST_F(SystemArea, PasswordIsTypedMaskedStoredInUpperCaseAndNeverShown) {
     pick(3);
-    headless_type("hunter2\r");
+    type("hunter2\r");
     run_and_save();
     EXPECT_STREQ(main_cfg.sys_password, "HUNTER2");
-    EXPECT_TRUE(screen_shows(format("%-33.33s%s", "Password", "*******")));
-    EXPECT_FALSE(screen_shows("HUNTER")) << headless_dump();
-    EXPECT_FALSE(screen_shows("hunter")) << headless_dump();
+    EXPECT_TRUE(screen_shows(std::string("Password                         *******")));
+    EXPECT_FALSE(screen_shows("HUNTER")) << script_screen::dump();
+    EXPECT_FALSE(screen_shows("hunter")) << script_screen::dump();
     expect_saved({{OFF_SYS_PASSWORD, str_bytes("HUNTER2", 41)}});
 }
 
 TEST_F(SystemArea, NumbersKeepTheLowBitsOfTheirFieldAndLongTextStaysInItsField) {
     pick(5);
-    headless_type("99999\r");  // 16-bit field: 99999 & 0xFFFF
+    type("99999\r");  // 16-bit field: 99999 & 0xFFFF
     pick(0);
-    headless_type(std::string(60, 'x') + "\r");  // at most 40 characters
+    type(std::string(60, 'x') + "\r");  // at most 40 characters
     run_and_save();
     EXPECT_EQ(main_cfg.keep_deleted_days, 99999 & 0xFFFF);
     EXPECT_EQ(std::string(main_cfg.bbs_name), std::string(40, 'x'));
     expect_saved({{0, str_bytes(std::string(40, 'x'), 41)}, {B + 336, u16_bytes(99999 & 0xFFFF)}});
 }
 
-TEST_F(SystemArea, AFailedSaveIsReportedAndTheChangesAreKept) {
-    set_field(ctrl_dir, "..\\NOWHERE\\");
-    pick(0);
-    headless_type("Kept Name\r");
-    press({KEY_ESC_CODE, KEY_HOME_CODE, KEY_ENTER_CODE});  // Save Changes: Yes
-    press({KEY_ENTER_CODE});                               // the error box
-    press({KEY_ESC_CODE});                                 // still in the menu, changes set
-    press({KEY_END_CODE, KEY_ENTER_CODE});                 // Save Changes: No
-    edit_system_config();
-    EXPECT_EQ(headless_pending(), 0u) << headless_dump();
-    EXPECT_STREQ(main_cfg.bbs_name, "Kept Name");
-    set_field(ctrl_dir, "..\\CTRL\\");
-    EXPECT_EQ(main_bytes(), saved_before);
-}
-
 TEST_F(SystemArea, EscOnTheSavePromptReturnsToTheMenu) {
     pick(1);
-    headless_type("Somewhere\r");
+    type("Somewhere\r");
     press({KEY_ESC_CODE, KEY_ESC_CODE});  // leave, then ESC on the prompt
     run_and_save();
     expect_saved({{50, str_bytes("Somewhere", 41)}});
@@ -283,10 +228,10 @@ TEST_F(SystemArea, TheTopMenuItemLoadsEditsAndFrees) {
     free_main_cfg();
     ASSERT_TRUE(top_menu_item_available(1));
     pick(2);
-    headless_type("New Sysop\r");
+    type("New Sysop\r");
     press({KEY_ESC_CODE, KEY_HOME_CODE, KEY_ENTER_CODE});
     run_top_menu_item(1);
-    EXPECT_EQ(headless_pending(), 0u);
+    EXPECT_EQ(script_screen::pending(), 0u);
     EXPECT_EQ(main_cfg.shells.count, 0) << "freed after the editor";
     ASSERT_TRUE(read_main_cnf(bcon_reader_messages));
     ASSERT_TRUE(read_xtrn_cnf(bcon_reader_messages));
@@ -297,29 +242,29 @@ TEST_F(SystemArea, TheTopMenuItemLoadsEditsAndFrees) {
 
 struct toggle_case {
     int line;
-    const char* label;
+    const char* label;  // as the line shows it: padded to the column of the value
     bool new_questions;
     uint32_t bit;
     bool yes_when_clear;
 };
 
 const toggle_case toggle_cases[] = {
-    {0, "Allow Aliases", true, NQ_ALLOW_ALIAS, false},
-    {1, "Allow Time Banking", false, SYS_TIME_BANKING, false},
-    {2, "Allow Local Sysop Access", false, SYS_LOCAL_SYSOP, false},
-    {3, "Allow Remote Sysop Access", false, SYS_REMOTE_SYSOP, false},
-    {4, "Echo Passwords Locally", false, SYS_ECHO_LOCAL_PASSWORDS, false},
-    {5, "Require Passwords Locally", false, SYS_LOCAL_PASSWORDS, false},
-    {6, "Short Sysop Page", false, SYS_SHORT_PAGE, false},
-    {7, "Beep Locally", false, SYS_SILENT_LOCAL, true},
-    {8, "Sound Alarm on Error", false, SYS_ERROR_ALARM, false},
-    {9, "Include Sysop in Statistics", false, SYS_COUNT_SYSOP_STATS, false},
-    {10, "Closed to New Users", false, SYS_CLOSED_TO_NEW_USERS, false},
-    {11, "Use Location in User Lists", false, SYS_LOCATION_IN_LISTS, false},
-    {12, "Military (24 hour) Time Format", false, SYS_24_HOUR_TIME, false},
-    {13, "European Date Format (DD/MM/YY)", false, SYS_EUROPEAN_DATES, false},
-    {14, "User Expires When Out-of-time", false, SYS_EXPIRE_ON_TIMEOUT, false},
-    {15, "Quick Validation Hot-Keys", false, SYS_QUICK_VALIDATION_KEYS, false},
+    {0, "Allow Aliases                    ", true, NQ_ALLOW_ALIAS, false},
+    {1, "Allow Time Banking               ", false, SYS_TIME_BANKING, false},
+    {2, "Allow Local Sysop Access         ", false, SYS_LOCAL_SYSOP, false},
+    {3, "Allow Remote Sysop Access        ", false, SYS_REMOTE_SYSOP, false},
+    {4, "Echo Passwords Locally           ", false, SYS_ECHO_LOCAL_PASSWORDS, false},
+    {5, "Require Passwords Locally        ", false, SYS_LOCAL_PASSWORDS, false},
+    {6, "Short Sysop Page                 ", false, SYS_SHORT_PAGE, false},
+    {7, "Beep Locally                     ", false, SYS_SILENT_LOCAL, true},
+    {8, "Sound Alarm on Error             ", false, SYS_ERROR_ALARM, false},
+    {9, "Include Sysop in Statistics      ", false, SYS_COUNT_SYSOP_STATS, false},
+    {10, "Closed to New Users              ", false, SYS_CLOSED_TO_NEW_USERS, false},
+    {11, "Use Location in User Lists       ", false, SYS_LOCATION_IN_LISTS, false},
+    {12, "Military (24 hour) Time Format   ", false, SYS_24_HOUR_TIME, false},
+    {13, "European Date Format (DD/MM/YY)  ", false, SYS_EUROPEAN_DATES, false},
+    {14, "User Expires When Out-of-time    ", false, SYS_EXPIRE_ON_TIMEOUT, false},
+    {15, "Quick Validation Hot-Keys        ", false, SYS_QUICK_VALIDATION_KEYS, false},
 };
 
 TEST_F(SystemArea, EveryToggleLineAnswersYesAndNo) {
@@ -333,11 +278,11 @@ TEST_F(SystemArea, EveryToggleLineAnswersYesAndNo) {
             yes ? answer_yes() : answer_no();
             press({KEY_ESC_CODE});
             edit_toggle_options();
-            EXPECT_EQ(headless_pending(), 0u);
+            EXPECT_EQ(script_screen::pending(), 0u);
             bool set = (word & k.bit) != 0;
             EXPECT_EQ(set, k.yes_when_clear ? !yes : yes);
             EXPECT_EQ(word & ~k.bit, other_bits) << "no other bit changes";
-            EXPECT_TRUE(screen_shows(format("%-33.33s%s", k.label, yes ? "Yes" : "No"))) << headless_dump();
+            EXPECT_TRUE(screen_shows(std::string(k.label) + (yes ? "Yes" : "No"))) << script_screen::dump();
         }
     }
 }
@@ -348,7 +293,7 @@ TEST_F(SystemArea, BeepLocallyNoSetsSilentLocal) {
     saved_before = main_bytes();
     press({KEY_ESC_CODE});
     edit_toggle_options();
-    EXPECT_TRUE(screen_shows(format("%-33.33s%s", "Beep Locally", "Yes")));
+    EXPECT_TRUE(screen_shows(std::string("Beep Locally                     Yes")));
     pick(8);  // Toggle Options
     pick(7);
     answer_no();
@@ -368,7 +313,7 @@ TEST_F(SystemArea, AnsweringWithTheCurrentValueWritesNothing) {
     }
     press({KEY_ESC_CODE, KEY_ESC_CODE});  // no Save Changes prompt follows
     edit_system_config();
-    EXPECT_EQ(headless_pending(), 0u);
+    EXPECT_EQ(script_screen::pending(), 0u);
     EXPECT_EQ(changes, 0);
     EXPECT_FALSE(screen_shows("Save Changes"));
     EXPECT_EQ(main_bytes(), saved_before);
@@ -418,14 +363,14 @@ TEST_F(SystemArea, DataDirectoryParentEdit) {
     press({KEY_ENTER_CODE});
     press({KEY_ESC_CODE});
     edit_advanced_options();
-    EXPECT_EQ(headless_pending(), 0u);
+    EXPECT_EQ(script_screen::pending(), 0u);
     EXPECT_STREQ(main_cfg.data_dir, "C:\\BBS\\DATA\\");
     EXPECT_EQ(changes, 0);
-    EXPECT_TRUE(screen_shows(format("%-27.27s%.40s", "Data Directory", "C:\\BBS\\DATA\\")));
+    EXPECT_TRUE(screen_shows(std::string("Data Directory             C:\\BBS\\DATA\\")));
 
     pick(10);  // Advanced Options
     pick(1);
-    headless_type("D:\\NEWBBS\\\r");
+    type("D:\\NEWBBS\\\r");
     press({KEY_ESC_CODE});
     run_and_save();
     EXPECT_STREQ(main_cfg.data_dir, "D:\\NEWBBS\\DATA\\");
@@ -435,7 +380,7 @@ TEST_F(SystemArea, DataDirectoryParentEdit) {
 TEST_F(SystemArea, WarningDaysOf300AreStoredAs44) {
     pick(10);
     pick(8);
-    headless_type("300\r");
+    type("300\r");
     press({KEY_ESC_CODE});
     run_and_save();
     EXPECT_EQ(main_cfg.expire_warn_days, 44);
@@ -448,26 +393,25 @@ TEST_F(SystemArea, AdvancedOptionsLines) {
     main_cfg.minutes_per_100k = 10;
     set_field(main_cfg.phone_format, "NNN-NNN-NNNN");
     edit_advanced_options();
-    const char* T = "%-27.27s%s";
     for (const std::string& line :
-         {format(T, "Credits Per Dollar", "2,097,152"), format(T, "Maximum Number of Minutes", "Unlimited"),
-          format(T, "Minutes Per 100k Credits", "10"), format(T, "Phone Number Format", "NNN-NNN-NNNN")})
-        EXPECT_TRUE(screen_shows(line)) << line << "\n" << headless_dump();
+         {std::string("Credits Per Dollar         2,097,152"), std::string("Maximum Number of Minutes  Unlimited"),
+          std::string("Minutes Per 100k Credits   10"), std::string("Phone Number Format        NNN-NNN-NNNN")})
+        EXPECT_TRUE(screen_shows(line)) << line << "\n" << script_screen::dump();
 }
 
 TEST_F(SystemArea, AnInvalidSifNameIsRefusedAndAValidOneStored) {
     set_field(main_cfg.new_sif, "NEWUSER");
     pick(3);
-    headless_type("BAD.SIF\r");
+    type("BAD.SIF\r");
     press({KEY_ENTER_CODE});  // OK on "Invalid SIF Name"
     press({KEY_ESC_CODE});
     edit_advanced_options();
-    EXPECT_EQ(headless_pending(), 0u);
+    EXPECT_EQ(script_screen::pending(), 0u);
     EXPECT_STREQ(main_cfg.new_sif, "NEWUSER");
     EXPECT_EQ(changes, 0);
 
     pick(4);
-    headless_type("review\r");
+    type("review\r");
     press({KEY_ESC_CODE});
     edit_advanced_options();
     EXPECT_STREQ(main_cfg.new_sof, "REVIEW");
@@ -476,7 +420,7 @@ TEST_F(SystemArea, AnInvalidSifNameIsRefusedAndAValidOneStored) {
 
 TEST_F(SystemArea, NumbersTooLargeForA32BitFieldTakeItsLargestValue) {
     pick(5);
-    headless_type("9999999999\r");
+    type("9999999999\r");
     press({KEY_ESC_CODE});
     edit_advanced_options();
     EXPECT_EQ(main_cfg.credits_per_dollar, 4294967295u);
@@ -490,15 +434,15 @@ TEST_F(SystemArea, NewUserFlagsCreditsAndLevel) {
     saved_before = main_bytes();
     pick(9);  // New User Values
     pick(1);
-    headless_type("acz\r");
+    type("acz\r");
     pick(2);  // emptied
     press({KEY_END_CODE});
     for (int i = 0; i < 30; ++i) press({KEY_BS_CODE});
     press({KEY_ENTER_CODE});
     pick(8);
-    headless_type("1234567\r");
+    type("1234567\r");
     pick(0);
-    headless_type("150\r");  // two characters only: 15
+    type("150\r");  // two characters only: 15
     press({KEY_ESC_CODE});
     run_and_save();
     const uint32_t acz = (1u << 0) | (1u << 2) | (1u << 25);
@@ -515,9 +459,9 @@ TEST_F(SystemArea, NewUserFlagsCreditsAndLevel) {
     flags_to_string(main_cfg.new_flags1, letters);
     EXPECT_EQ(std::string(letters), "A C                      Z");
     for (const std::string& line :
-         {format("%-27.27s%s", "Flag Set #1", letters), format("%-27.27s%s", "Credits", "1,234,567"),
-          formatu("%-27.27s%u", "Level", 15)})
-        EXPECT_TRUE(screen_shows(line)) << line << "\n" << headless_dump();
+         {std::string("Flag Set #1                A C                      Z"), std::string("Credits                    1,234,567"),
+          std::string("Level                      15")})
+        EXPECT_TRUE(screen_shows(line)) << line << "\n" << script_screen::dump();
 }
 
 TEST_F(SystemArea, NoExternalEditorsIsSaidAndChangesNothing) {
@@ -526,7 +470,7 @@ TEST_F(SystemArea, NoExternalEditorsIsSaidAndChangesNothing) {
     press({KEY_ENTER_CODE});  // OK on the message
     press({KEY_ESC_CODE});
     edit_new_user_values();
-    EXPECT_EQ(headless_pending(), 0u);
+    EXPECT_EQ(script_screen::pending(), 0u);
     EXPECT_EQ(changes, 0);
 }
 
@@ -557,7 +501,7 @@ TEST_F(SystemArea, ShellChoiceShowsTheShellCode) {
     press({KEY_ESC_CODE});
     edit_new_user_values();
     EXPECT_EQ(main_cfg.new_shell, 1);
-    EXPECT_TRUE(screen_shows(format("%-27.27s%s", "Command Shell", "NOVICE"))) << headless_dump();
+    EXPECT_TRUE(screen_shows(std::string("Command Shell              NOVICE"))) << script_screen::dump();
 
     // Without shells the line is empty and the list offers nothing.
     list_free(main_cfg.shells);
@@ -568,7 +512,7 @@ TEST_F(SystemArea, ShellChoiceShowsTheShellCode) {
     edit_new_user_values();
     EXPECT_EQ(main_cfg.new_shell, 1);
     EXPECT_EQ(changes, 0);
-    EXPECT_TRUE(screen_shows(format("%-27.27s%s", "Command Shell", "") + "   ")) << headless_dump();
+    EXPECT_TRUE(screen_shows(std::string("Command Shell              ") + "   ")) << script_screen::dump();
 }
 
 TEST_F(SystemArea, HotKeysAndDefaultSettingsAreShownInverted) {
@@ -611,14 +555,14 @@ TEST_F(SystemArea, LevelCapsRefusalAndKilobytes) {
     pick(11);  // Security Level Values
     pick(57);
     pick(0);
-    headless_type("750\r");  // stored as 500
+    type("750\r");  // stored as 500
     pick(5);
-    headless_type("750\r");  // refused
+    type("750\r");  // refused
     press({KEY_ENTER_CODE});  // OK on the message
     pick(2);
-    headless_type("750\r");  // stored as typed
+    type("750\r");  // stored as typed
     pick(6);
-    headless_type("2\r");  // kilobytes
+    type("2\r");  // kilobytes
     press({KEY_ESC_CODE, KEY_ESC_CODE});  // back to the list, then to the menu
     run_and_save();
     const level_limits& l = main_cfg.levels[57];
@@ -633,11 +577,11 @@ TEST_F(SystemArea, LevelCapsRefusalAndKilobytes) {
 TEST_F(SystemArea, LinesPerMessageRefusalLeavesChangesAlone) {
     pick(0);
     pick(5);
-    headless_type("750\r");
+    type("750\r");
     press({KEY_ENTER_CODE});
     press({KEY_ESC_CODE});
     edit_level_values();
-    EXPECT_EQ(headless_pending(), 0u);
+    EXPECT_EQ(script_screen::pending(), 0u);
     EXPECT_EQ(changes, 0);
 }
 
@@ -645,10 +589,10 @@ TEST_F(SystemArea, LevelListLines) {
     level_limits& l = main_cfg.levels[0];
     l = level_limits{60, 45, 3, 1536000, 200, 10, 5};
     edit_level_values();
-    EXPECT_TRUE(screen_shows("Level   T/D   T/C   C/D   E/D   P/D   L/M   F/D")) << headless_dump();
+    EXPECT_TRUE(screen_shows("Level   T/D   T/C   C/D   E/D   P/D   L/M   F/D")) << script_screen::dump();
     char line[80];
     std::snprintf(line, sizeof line, "%-2d    %5d %5d %5d %5d %5d %5d %6s", 0, 60, 45, 3, 5, 10, 200, "1500k");
-    EXPECT_TRUE(screen_shows(line)) << line << "\n" << headless_dump();
+    EXPECT_TRUE(screen_shows(line)) << line << "\n" << script_screen::dump();
 
     fill_level_menu(0);
     EXPECT_STREQ(opt_list[0], "Time Per Day          60   ");
@@ -669,13 +613,13 @@ TEST(Kilobytes, ShownRoundedDownAndTypedTimes1024) {
 TEST_F(SystemArea, FreeCreditsTakeTheLeadingNumber) {
     pick(3);
     pick(6);
-    headless_type("12K\r");
+    type("12K\r");
     press({KEY_ESC_CODE});
     edit_level_values();
     EXPECT_EQ(main_cfg.levels[3].free_credits_per_day, 12u * 1024);
     pick(3);
     pick(6);
-    headless_type("99999999\r");
+    type("99999999\r");
     press({KEY_ESC_CODE});
     edit_level_values();
     EXPECT_EQ(main_cfg.levels[3].free_credits_per_day, 4294966272u);
@@ -685,30 +629,28 @@ TEST_F(SystemArea, FreeCreditsTakeTheLeadingNumber) {
 
 TEST_F(SystemArea, ExpiredAccountValues) {
     pick(0);
-    headless_type("5\r");
+    type("5\r");
     pick(6);
-    headless_type("PE\r");
+    type("PE\r");
     press({KEY_ESC_CODE});
     edit_expired_values();
     EXPECT_EQ(main_cfg.expired_level, 5);
     EXPECT_EQ(main_cfg.expired_restrictions, (1u << ('P' - 'A')) | (1u << ('E' - 'A')));
-    EXPECT_TRUE(screen_shows(formatu("%-27.27s%u", "Level", 5))) << headless_dump();
-    char letters[27];
-    EXPECT_TRUE(screen_shows(format("%-27.27s%s", "Restrictions to Add",
-                                    flags_to_string(main_cfg.expired_restrictions, letters))));
+    EXPECT_TRUE(screen_shows(std::string("Level                      5"))) << script_screen::dump();
+    EXPECT_TRUE(screen_shows("Restrictions to Add            E          P          ")) << script_screen::dump();
 }
 
 TEST_F(SystemArea, QuickValidationSet) {
     pick(13);  // Quick-Validation Values
     pick(3);
     pick(0);
-    headless_type("60\r");
+    type("60\r");
     pick(1);
-    headless_type("b\r");
+    type("b\r");
     pick(7);
-    headless_type("30\r");
+    type("30\r");
     pick(8);
-    headless_type("5000\r");
+    type("5000\r");
     press({KEY_ESC_CODE, KEY_ESC_CODE});
     run_and_save();
     EXPECT_EQ(window_level, 0) << "the set's window level is given back";

@@ -131,38 +131,6 @@ TEST_F(ExternalPrograms, NoLeavesBothFilesUntouched) {
     EXPECT_EQ(file_bytes("XTRN.CNB"), "");
 }
 
-TEST_F(ExternalPrograms, EscOnTheSavePromptStaysInTheMenu) {
-    open_timed_events();
-    keys({KEY_INS_CODE});
-    type("NEW\r");
-    keys({KEY_ESC_CODE, KEY_ESC_CODE, KEY_ESC_CODE});
-    snapshot();
-    keys({KEY_ESC_CODE, KEY_DOWN_CODE, KEY_ENTER_CODE});
-    run();
-    ASSERT_EQ(script_screen::shots().size(), 1u);
-    EXPECT_TRUE(shows(script_screen::shots()[0], "Fixed Events")) << script_screen::shots()[0];
-    EXPECT_EQ(xtrn_cfg.timed_events.count, 1) << "kept in memory";
-}
-
-TEST_F(ExternalPrograms, AFailedSaveWritesNoMainCnfAndKeepsTheChanges) {
-    const std::string xtrn_before = file_bytes("XTRN.CNF");
-    pick(FIXED_EVENTS);
-    pick(2);
-    type("DAILY.BAT\r");
-    keys({KEY_ESC_CODE, KEY_ESC_CODE, KEY_HOME_CODE, KEY_ENTER_CODE});
-    keys({KEY_ENTER_CODE});  // the error box
-    snapshot();
-    keys({KEY_ESC_CODE, KEY_DOWN_CODE, KEY_ENTER_CODE});  // prompt again: "No"
-    dos_test_fail_nth_write(1);
-    run();
-    dos_test_fail_nth_write(0);
-    ASSERT_EQ(script_screen::shots().size(), 1u);
-    EXPECT_TRUE(shows(script_screen::shots()[0], "Timed Events")) << "back in the menu\n" << script_screen::shots()[0];
-    EXPECT_STREQ(main_cfg.daily_event, "DAILY.BAT");
-    EXPECT_EQ(file_bytes("XTRN.CNF"), xtrn_before);
-    EXPECT_EQ(file_bytes("MAIN.CNB"), "") << "MAIN.CNF is not written after XTRN.CNF failed";
-}
-
 TEST_F(ExternalPrograms, TimedEventListLinesAndKeys) {
     add_events({"BACKUP", "LONGCODE"});
     set_field(xtrn_cfg.timed_events[1]->cmd,
@@ -239,23 +207,6 @@ const refused_insert REFUSED_INSERTS[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, InsertRefused, ::testing::ValuesIn(REFUSED_INSERTS),
                          [](const auto& info) { return std::string(info.param.what); });
-
-TEST_F(ExternalPrograms, FiveHundredEventsOfferNoInsert) {
-    for (int i = 0; i < 500; ++i) {
-        timed_event* e = list_append(xtrn_cfg.timed_events);
-        ASSERT_NE(e, nullptr);
-        std::snprintf(e->code, sizeof e->code, "E%d", i);
-    }
-    open_timed_events();
-    snapshot();
-    keys({KEY_INS_CODE, KEY_END_CODE, KEY_INS_CODE});
-    run();
-    EXPECT_EQ(xtrn_cfg.timed_events.count, 500);
-    EXPECT_EQ(changes, 0);
-    ASSERT_EQ(script_screen::shots().size(), 1u);
-    EXPECT_FALSE(shows(script_screen::shots()[0], "INS Add Item")) << script_screen::shots()[0];
-    EXPECT_TRUE(shows(script_screen::shots()[0], "E0 ")) << script_screen::shots()[0];
-}
 
 TEST_F(ExternalPrograms, NewEventMenuLines) {
     open_timed_events();

@@ -176,22 +176,6 @@ TEST_F(CommandShells, NameWithABlankFirstNeedsATypedCode) {
                                     shell_record(" Shell", "SHELL", ""));
 }
 
-TEST_F(CommandShells, FiveHundredShellsOfferNoInsert) {
-    set_shells({});
-    for (int i = 0; i < 500; ++i) {
-        shell_entry* s = list_append(main_cfg.shells);
-        ASSERT_NE(s, nullptr);
-        std::snprintf(s->name, sizeof s->name, "Shell %d", i);
-    }
-    snapshot();
-    keys({KEY_INS_CODE, KEY_END_CODE, KEY_INS_CODE});
-    run();
-    EXPECT_EQ(main_cfg.shells.count, 500);
-    EXPECT_EQ(changes, 0);
-    ASSERT_EQ(script_screen::shots().size(), 1u);
-    EXPECT_FALSE(shows(script_screen::shots()[0], "INS Add Item")) << script_screen::shots()[0];
-}
-
 TEST_F(CommandShells, DeleteKeepsNewShellOnTheSameShell) {
     set_shells({"A", "B", "C"});
     main_cfg.new_shell = 2;
@@ -300,34 +284,6 @@ TEST_F(CommandShells, InvalidCodeInTheMenuIsRefused) {
     EXPECT_EQ(changes, 0) << "nothing to save";
     ASSERT_EQ(script_screen::shots().size(), 1u);
     EXPECT_TRUE(shows(script_screen::shots()[0], "Invalid Code")) << script_screen::shots()[0];
-}
-
-TEST_F(CommandShells, EscOnTheSavePromptStaysInTheList) {
-    keys({KEY_HOME_CODE, KEY_DEL_CODE, KEY_ESC_CODE, KEY_ESC_CODE});
-    snapshot();
-    keys({KEY_ESC_CODE, KEY_DOWN_CODE, KEY_ENTER_CODE});  // prompt again, "No"
-    run();
-    ASSERT_EQ(script_screen::shots().size(), 1u);
-    EXPECT_TRUE(shows(script_screen::shots()[0], "Command Shells")) << script_screen::shots()[0];
-    EXPECT_EQ(changes, 0);
-    EXPECT_EQ(main_cfg.shells.count, 0) << "the deletion stays in memory";
-    EXPECT_EQ(file_bytes("MAIN.CNB"), "");
-}
-
-TEST_F(CommandShells, AFailedSaveKeepsTheChanges) {
-    const std::string before = file_bytes("MAIN.CNF");
-    keys({KEY_HOME_CODE, KEY_DEL_CODE});
-    leave_and_save();
-    keys({KEY_ENTER_CODE});  // the error box
-    snapshot();
-    keys({KEY_ESC_CODE, KEY_DOWN_CODE, KEY_ENTER_CODE});  // try again: "No"
-    dos_test_fail_nth_write(1);
-    run();
-    dos_test_fail_nth_write(0);
-    ASSERT_EQ(script_screen::shots().size(), 1u);
-    EXPECT_TRUE(shows(script_screen::shots()[0], "Command Shells")) << "back in the list\n" << script_screen::shots()[0];
-    EXPECT_EQ(main_cfg.shells.count, 0) << "the edit is kept in memory";
-    EXPECT_EQ(file_bytes("MAIN.CNF"), before);
 }
 
 }  // namespace

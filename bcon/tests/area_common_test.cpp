@@ -1,0 +1,177 @@
+// What every area and every list of records does alike, run over each of
+// them: leaving an area with a save that fails keeps the edits and stays;
+// ESC on "Save Changes" stays; a list at its limit offers no insert; a
+// cancelled insert adds nothing and marks nothing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bcon/bcon_shells.h"
+#include "bcon/bconsys.h"
+#include "bcon/bconxtrn.h"
+#include "bcon/tests/area_screen.h"
+
+namespace {
+
+// ---- Leaving an area -------------------------------------------------------------------
+
+struct area_case {
+    const char* name;
+    void (*editor)();
+    // From the area's menu: keys that change something and come back to it.
+    std::function<void()> change;
+    const char* menu_title;                 // shown again when the area stays
+    std::function<bool()> change_is_kept;   // the edit is still in memory
+    std::vector<const char*> files;         // written on Yes; untouched when the save fails
+};
+
+void PrintTo(const area_case& c, std::ostream* os) { *os << c.name; }
+
+const area_case AREAS[] = {
+    {"command_shells", edit_command_shells, [] { keys({KEY_HOME_CODE, KEY_DEL_CODE}); }, "Command Shells",
+     [] { return main_cfg.shells.count == 0; }, {"MAIN.CNF"}},
+    {"external_programs", external_programs_menu,
+     [] {
+         pick(0);  // Fixed Events
+         pick(2);  // Daily Event
+         type("DAILY.BAT\r");
+         keys({KEY_ESC_CODE});
+     },
+     "Timed Events", [] { return std::string(main_cfg.daily_event) == "DAILY.BAT"; }, {"XTRN.CNF", "MAIN.CNF"}},
+    {"system", edit_system_config,
+     [] {
+         pick(0);  // BBS Name
+         type("Kept Name\r");
+     },
+     "Quick-Validation Values...", [] { return std::string(main_cfg.bbs_name) == "Kept Name"; }, {"MAIN.CNF"}},
+};
+
+class AreaLeave : public AreaScreen, public ::testing::WithParamInterface<area_case> {
+protected:
+    void SetUp() override {
+        AreaScreen::SetUp();
+        skip_dir_checks = true;
+    }
+    void TearDown() override {
+        dos_test_fail_nth_write(0);
+        skip_dir_checks = false;
+        AreaScreen::TearDown();
+    }
+    void run() {
+        GetParam().editor();
+        EXPECT_EQ(script_screen::pending(), 0u) << script_screen::dump();
+    }
+};
+
+TEST_P(AreaLeave, AFailedSaveKeepsTheEditsAndStays) {
+    const area_case& area = GetParam();
+    std::vector<std::string> before;
+    for (const char* file : area.files) before.push_back(file_bytes(file));
+    area.change();
+    keys({KEY_ESC_CODE, KEY_HOME_CODE, KEY_ENTER_CODE});  // leave: "Save Changes", Yes
+    keys({KEY_ENTER_CODE});                               // the error box
+    snapshot();
+    keys({KEY_ESC_CODE, KEY_END_CODE, KEY_ENTER_CODE});  // leave again: No
+    dos_test_fail_nth_write(1);
+    run();
+    ASSERT_EQ(script_screen::shots().size(), 1u);
+    EXPECT_TRUE(shows(script_screen::shots()[0], area.menu_title)) << "back in the area\n"
+                                                                   << script_screen::shots()[0];
+    EXPECT_TRUE(area.change_is_kept());
+    for (size_t i = 0; i < area.files.size(); ++i) {
+        EXPECT_EQ(file_bytes(area.files[i]), before[i]) << area.files[i];
+        EXPECT_EQ(file_bytes(std::string(area.files[i]).replace(std::string(area.files[i]).size() - 1, 1, "B")), "")
+            << "no backup of " << area.files[i] << ": it was not written";
+    }
+}
+
+TEST_P(AreaLeave, EscOnSaveChangesStaysAndNoLeavesTheFilesAlone) {
+    const area_case& area = GetParam();
+    area.change();
+    keys({KEY_ESC_CODE, KEY_ESC_CODE});  // leave, then ESC on "Save Changes"
+    snapshot();
+    keys({KEY_ESC_CODE, KEY_END_CODE, KEY_ENTER_CODE});  // leave again: No
+    run();
+    ASSERT_EQ(script_screen::shots().size(), 1u);
+    EXPECT_TRUE(shows(script_screen::shots()[0], area.menu_title)) << script_screen::shots()[0];
+    EXPECT_FALSE(shows(script_screen::shots()[0], "Save Changes")) << script_screen::shots()[0];
+    EXPECT_TRUE(area.change_is_kept());
+    EXPECT_EQ(changes, 0);
+    for (const char* file : area.files)
+        EXPECT_EQ(file_bytes(std::string(file).replace(std::string(file).size() - 1, 1, "B")), "") << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, AreaLeave, ::testing::ValuesIn(AREAS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Lists of records ---------------------------------------------------------------------
+
+struct list_case {
+    const char* name;
+    std::function<void()> open;        // run the list (from the area it belongs to)
+    std::function<void()> keys_to_it;  // from the area's menu into the list
+    std::function<void(int)> fill;     // give the list n records
+    std::function<int()> count;
+    const char* first_line;            // how the first filled record reads
+};
+
+void PrintTo(const list_case& c, std::ostream* os) { *os << c.name; }
+
+const list_case LISTS[] = {
+    {"command_shells", edit_command_shells, [] {},
+     [](int n) {
+         while (main_cfg.shells.count) list_remove(main_cfg.shells, 0);
+         for (int i = 0; i < n; ++i) set_field(list_append(main_cfg.shells)->name, ("Shell " + std::to_string(i)).c_str());
+     },
+     [] { return int(main_cfg.shells.count); }, "Shell 0 "},
+    {"timed_events", external_programs_menu, [] { pick(1); },
+     [](int n) {
+         for (int i = 0; i < n; ++i) set_field(list_append(xtrn_cfg.timed_events)->code, ("E" + std::to_string(i)).c_str());
+     },
+     [] { return int(xtrn_cfg.timed_events.count); }, "E0 "},
+};
+
+class RecordList : public AreaScreen, public ::testing::WithParamInterface<list_case> {
+protected:
+    void SetUp() override {
+        AreaScreen::SetUp();
+        shell_clipboard = shell_entry{};
+        event_clipboard = timed_event{};
+    }
+};
+
+TEST_P(RecordList, FiveHundredRecordsOfferNoInsert) {
+    const list_case& list = GetParam();
+    list.fill(500);
+    list.keys_to_it();
+    keys({KEY_HOME_CODE});
+    snapshot();
+    keys({KEY_INS_CODE, KEY_END_CODE, KEY_INS_CODE});
+    list.open();  // the script runs dry: ESC leaves, nothing to save
+    EXPECT_EQ(script_screen::pending(), 0u);
+    EXPECT_EQ(list.count(), 500);
+    EXPECT_EQ(changes, 0);
+    ASSERT_EQ(script_screen::shots().size(), 1u);
+    EXPECT_FALSE(shows(script_screen::shots()[0], "INS Add Item")) << script_screen::shots()[0];
+    EXPECT_TRUE(shows(script_screen::shots()[0], list.first_line)) << script_screen::shots()[0];
+}
+
+TEST_P(RecordList, AnInsertLeftWithEscAddsNothing) {
+    const list_case& list = GetParam();
+    list.fill(1);
+    list.keys_to_it();
+    keys({KEY_HOME_CODE, KEY_INS_CODE});
+    type("AB\x1b");
+    list.open();
+    EXPECT_EQ(script_screen::pending(), 0u);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(changes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, RecordList, ::testing::ValuesIn(LISTS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
