@@ -566,8 +566,6 @@ char* flags_to_string(uint32_t mask, char* buffer) {
     return buffer;
 }
 
-const char* const DAY_NAMES[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-
 const char* days_text(uint8_t days) {
     static char text[29];
     text[0] = '\0';

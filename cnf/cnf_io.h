@@ -356,8 +356,6 @@ char* flags_to_string(uint32_t mask, char* buffer);
 // "Sun " or four blanks per day, Sunday to Saturday (28 characters), in a
 // static buffer that the next call overwrites.
 const char* days_text(uint8_t days);
-// "Sun" .. "Sat".
-extern const char* const DAY_NAMES[7];
 
 // ---- Little helpers --------------------------------------------------------
 

@@ -196,6 +196,10 @@ int dos_get_ftime(int handle, dos_ftime* out);
 int dos_set_ftime(int handle, dos_ftime value);
 int dos_get_ftime_path(const std::string& path, dos_ftime* out);
 
+// The names of the days of the week as the system shows them, Sunday first
+// ("Sun" .. "Sat").
+extern const char* const DAY_NAMES[7];
+
 // ---- Directory search (find first / find next) -------------------------
 
 struct dos_find {

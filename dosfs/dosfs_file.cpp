@@ -419,3 +419,5 @@ int dos_set_ftime(int handle, dos_ftime value) {
 void dos_test_fail_nth_write(int n) { write_failure_countdown = n > 0 ? n : 0; }
 
 void dos_test_fail_nth_close(int n) { close_failure_countdown = n > 0 ? n : 0; }
+
+const char* const DAY_NAMES[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "uifc/uifc.h"
+#include "dosfs/dosfs.h"
 
 uint8_t colour_high = 14;
 uint8_t colour_text = 15;
@@ -183,7 +184,6 @@ void bottom_line(uint8_t keys)
 
 std::string clock_text(time_t t)
 {
-    static const char* const weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     struct tm tm {};
@@ -193,7 +193,7 @@ std::string clock_text(time_t t)
     if (hour == 0)
         hour = 12;
     char text[64];
-    std::snprintf(text, sizeof text, "%s %s %02d %4d %02d:%02d %s", weekdays[tm.tm_wday % 7],
+    std::snprintf(text, sizeof text, "%s %s %02d %4d %02d:%02d %s", DAY_NAMES[tm.tm_wday % 7],
                   months[tm.tm_mon % 12], tm.tm_mday, tm.tm_year + 1900, hour, tm.tm_min,
                   tm.tm_hour < 12 ? "am" : "pm");
     return text;
