@@ -98,13 +98,15 @@ size_t cnf_stream::read(void* buf, size_t n) {
     size_t delivered = 0;
     while (delivered < n) {
         if (pos_ == fill_) {
-            long got = dos_read(handle_, buffer_.data(), buffer_.size());
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), read_left_));
+            long got = want ? dos_read(handle_, buffer_.data(), want) : 0;
             pos_ = fill_ = 0;
             if (got < 0)
                 error_ = true;
             if (got <= 0)
                 break;
             fill_ = static_cast<size_t>(got);
+            read_left_ -= fill_;
         }
         size_t part = std::min(n - delivered, fill_ - pos_);
         std::memcpy(out + delivered, buffer_.data() + pos_, part);
@@ -204,8 +206,11 @@ bool cnf_reader::open() {
     stream_ = nopen_stream(&handle, path_, DOS_O_RDONLY);
     if (!stream_) {
         print_message(messages_.open_error, path_.c_str());
+        cnf_printf("%s\r\n", dos_last_error_text().c_str());
         return false;
     }
+    const long size = dos_file_length(handle);
+    stream_->limit_reading(size > 0 ? static_cast<uint64_t>(size) : 0);
     print_message(messages_.reading, file_name_.c_str());
     offset_ = 0;
     return true;

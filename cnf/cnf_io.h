@@ -66,6 +66,9 @@ public:
 
     // Reads up to n bytes; returns how many were delivered.
     size_t read(void* buf, size_t n);
+    // Reads at most `bytes` more from the handle: what lies beyond counts as
+    // end of file (a reader takes no more than the file's size at opening).
+    void limit_reading(uint64_t bytes) { read_left_ = bytes; }
     // Buffers n bytes for writing; false on a write error.
     bool write(const void* buf, size_t n);
     bool flush();
@@ -84,6 +87,7 @@ private:
     bool writing_ = false;
     bool eof_ = false;
     bool error_ = false;
+    uint64_t read_left_ = UINT64_MAX;
 };
 
 constexpr size_t CNF_READ_BUFFER = 16384;
@@ -180,7 +184,9 @@ public:
     cnf_reader(const reader_messages& messages, const std::string& dir, const char* file_name);
 
     // Opens the file read-only (deny-write) and prints `reading`. On failure
-    // prints `open_error` with the full path and returns false.
+    // prints `open_error` with the full path, then the reason on a line of
+    // its own, and returns false. Only the bytes the file holds when it is
+    // opened are read.
     bool open();
     // Closes the file and prints `done`.
     void close();

@@ -52,6 +52,9 @@ enum dos_error : int {
     DOS_ERR_LOCK_VIOLATION = 33, // a byte range held by someone else
     DOS_ERR_DISK_FULL = 39,
     DOS_ERR_FILE_EXISTS = 80,
+    // Not a DOS number (DOS knew no such thing): a directory, device, named
+    // pipe or socket stands where a file was to be opened. Never retried.
+    DOS_ERR_NOT_REGULAR_FILE = 0x100,
 };
 
 int dos_last_error();
@@ -102,8 +105,12 @@ enum : unsigned {
 // keeps writers out but admits other readers.
 // Truncation (DOS_O_TRUNC) happens only after the sharing lock is held, so a
 // refused open never empties a file in use; it needs write access. Without any access bit a handle
-// is read-only; DOS_O_EXCL counts only with DOS_O_CREAT. Opening a directory
-// fails with DOS_ERR_ACCESS_DENIED. Handles are close-on-exec.
+// is read-only; DOS_O_EXCL counts only with DOS_O_CREAT. Only regular files
+// (or symbolic links to them) are opened: a directory ("... is a directory"),
+// a device, named pipe or socket ("... is not a regular file") fails at once
+// with DOS_ERR_NOT_REGULAR_FILE; the host open never blocks on them (a named
+// pipe without a writer, a terminal line without carrier). Handles are
+// close-on-exec.
 enum dos_share : int {
     DOS_SH_COMPAT = 0,
     DOS_SH_DENY_ALL = 1,
@@ -127,6 +134,10 @@ long dos_file_length(int handle);
 int dos_truncate(int handle, long size);  // 0 or -1; grows with zeros too
 int dos_flush(int handle);                // commit to disk; 0 or -1
 int dos_close(int handle);                // 0 or -1; releases every lock
+// True when the handle's file is still the one that path names now (it was
+// not renamed away or replaced since it was opened). A lock taken on the
+// handle guards path only while this holds.
+bool dos_same_file(int handle, const std::string& path);
 
 // Byte-range record locks (non-blocking). A range held by another open of
 // the file fails with DOS_ERR_LOCK_VIOLATION. Released on close. The lock is

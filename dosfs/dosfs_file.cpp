@@ -85,6 +85,14 @@ short share_lock_type(dos_share share) {
     }
 }
 
+// A directory, device, named pipe or socket where a file was to be opened.
+void refuse_non_regular(const std::string& path, const struct stat& st) {
+    if (S_ISDIR(st.st_mode))
+        set_error(DOS_ERR_NOT_REGULAR_FILE, path + " is a directory");
+    else
+        set_error(DOS_ERR_NOT_REGULAR_FILE, path + " is not a regular file");
+}
+
 bool valid_share(dos_share share) { return share >= DOS_SH_COMPAT && share <= DOS_SH_DENY_NONE; }
 
 int access_flags(bool need_read, bool need_write) {
@@ -118,7 +126,9 @@ int dos_open(const std::string& path, unsigned access, dos_share share) {
     // The host descriptor may need more access than the caller asked for: a
     // shared lock needs read access, an exclusive one write access. The
     // caller's own access is still enforced by dos_read and dos_write.
-    int extra = O_CLOEXEC | O_NOCTTY;
+    // O_NONBLOCK: opening a named pipe or a device must never wait; such
+    // entries are refused below, and regular files ignore the flag.
+    int extra = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (access & DOS_O_CREAT) extra |= O_CREAT;
     if ((access & DOS_O_CREAT) && (access & DOS_O_EXCL)) extra |= O_EXCL;
     if (access & DOS_O_APPEND) extra |= O_APPEND;
@@ -134,19 +144,31 @@ int dos_open(const std::string& path, unsigned access, dos_share share) {
     }
     if (fd < 0) {
         const int err = errno;
+        struct stat st;
         if (err == ENOENT && !r.parent_exists)
             set_error(DOS_ERR_PATH_NOT_FOUND, "cannot open " + path + ": the directory does not exist");
+        else if (::stat(r.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            refuse_non_regular(path, st);  // a directory opened for writing, a pipe without reader
         else
             set_errno_error(err, DOS_ERR_ACCESS_DENIED, "cannot open", path);
         return -1;
     }
 
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
-        set_error(DOS_ERR_ACCESS_DENIED, "cannot open " + path + ": it is a directory");
+        set_errno_error(err, DOS_ERR_ACCESS_DENIED, "cannot open", path);
         return -1;
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        refuse_non_regular(path, st);
+        return -1;
+    }
+    // From here on reads and writes wait as usual.
+    const int status_flags = ::fcntl(fd, F_GETFL);
+    if (status_flags != -1) ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
     if (lock != F_UNLCK && !set_ofd_lock(fd, lock, 0, 0)) {
         const int err = errno;
         ::close(fd);
@@ -316,6 +338,16 @@ int dos_close(int handle) {
         return -1;
     }
     return 0;
+}
+
+bool dos_same_file(int handle, const std::string& path) {
+    handle_info info;
+    if (!lookup_handle(handle, &info)) return false;
+    std::string host;
+    if (!dos_host_path(path, &host)) return false;
+    struct stat open_st, named_st;
+    if (::fstat(handle, &open_st) != 0 || ::stat(host.c_str(), &named_st) != 0) return false;
+    return open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
 }
 
 int dos_lock(int handle, long offset, long length) {

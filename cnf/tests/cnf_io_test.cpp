@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "cnf/tests/test_messages.h"
 #include "cnf/cnf_globals.h"
@@ -236,7 +237,27 @@ TEST_F(ReaderRules, AllocationFailureReportsOffsetAndSize) {
 TEST_F(ReaderRules, MissingFileReportsOpenError) {
     cnf_reader r(test_reader_messages, dir(), "NONE.CNF");
     EXPECT_FALSE(r.open());
-    EXPECT_EQ(reports().printed, "\a\r\nError opening " + dir() + "NONE.CNF for read.\r\n");
+    EXPECT_EQ(reports().printed, "\a\r\nError opening " + dir() + "NONE.CNF for read.\r\n"
+              "cannot open " + dir() + "NONE.CNF: No such file or directory\r\n");
+}
+
+TEST_F(ReaderRules, TakesNoMoreThanTheFileHeldWhenOpened) {
+    // Bytes that appear after the open (a file that keeps growing) are not
+    // read: what a reader builds is bounded by the file's size.
+    write_file("T.CNF", byte_builder{}.u32(0x11223344).out);
+    cnf_reader r(test_reader_messages, dir(), "T.CNF");
+    ASSERT_TRUE(r.open());
+    {
+        std::ofstream more(host("T.CNF"), std::ios::binary | std::ios::app);
+        more << std::string(100000, 'x');
+    }
+    uint32_t first = 0, second = 1;
+    r.u32(first);
+    r.u32(second);
+    EXPECT_EQ(first, 0x11223344u);
+    EXPECT_EQ(second, 0u);
+    EXPECT_TRUE(r.at_eof());
+    r.close();
 }
 
 TEST_F(ReaderRules, ReadStrFieldAddsWidthEvenAtEnd) {

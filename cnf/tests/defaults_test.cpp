@@ -1,5 +1,8 @@
 // The default BBS tree and the forced save over it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cnf/tests/test_messages.h"
 #include "cnf/chat_cnf.h"
@@ -143,11 +146,62 @@ TEST_F(DefaultBbs, ForcedSaveWritesNothingWhenAFileCannotBeRead) {
     enter_ctrl();
     ASSERT_EQ(dos_delete("..\\CTRL\\CHAT.CNF"), 0);
     EXPECT_FALSE(force_save_configs(test_reader_messages));
-    EXPECT_EQ(reports().printed, "\a\r\nError opening ..\\CTRL\\CHAT.CNF for read.\r\n");
+    EXPECT_EQ(reports().printed, "\a\r\nError opening ..\\CTRL\\CHAT.CNF for read.\r\n"
+              "cannot open ..\\CTRL\\CHAT.CNF: No such file or directory\r\n");
     for (const char* file : CONTROL_FILES) {
         std::string backup = std::string("BBS/CTRL/") + file;
         backup.back() = 'B';
         EXPECT_FALSE(exists(backup)) << backup;
+    }
+}
+
+TEST_F(DefaultBbs, SpecialFileInPlaceOfAConfigurationFileIsRefusedAtOnce) {
+    // A named pipe would block the open, /dev/urandom would be read for
+    // ever; a directory is no file either. Each reader refuses at once,
+    // saying why, and nothing is written.
+    struct special_kind {
+        const char* what;
+        const char* reason;
+    };
+    const special_kind kinds[] = {{"fifo", " is not a regular file\r\n"},
+                                  {"urandom", " is not a regular file\r\n"},
+                                  {"directory", " is a directory\r\n"}};
+    enter_ctrl();
+    for (const char* file : CONTROL_FILES) {
+        for (const special_kind& kind : kinds) {
+            SCOPED_TRACE(std::string(file) + " as " + kind.what);
+            const std::string name = std::string("BBS/CTRL/") + file;
+            const bytes before = read_file(name);
+            ASSERT_EQ(::unlink(host(name).c_str()), 0);
+            if (kind.what == std::string("fifo"))
+                ASSERT_EQ(::mkfifo(host(name).c_str(), 0600), 0);
+            else if (kind.what == std::string("urandom"))
+                ASSERT_EQ(::symlink("/dev/urandom", host(name).c_str()), 0);
+            else
+                ASSERT_EQ(::mkdir(host(name).c_str(), 0700), 0);
+            reports().printed.clear();
+            // In a child with a time limit: before this was mended the
+            // reader waited in open() or read without end.
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::alarm(10);
+                const bool read = force_save_configs(test_reader_messages);
+                const std::string want = std::string("..\\CTRL\\") + file + kind.reason;
+                const std::string& got = reports().printed;
+                ::_exit(read ? 1 : got.size() < want.size() || got.compare(got.size() - want.size(), want.size(), want) != 0 ? 2 : 0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            std::string backup = name;
+            backup.back() = 'B';
+            EXPECT_FALSE(exists(backup)) << backup;
+            if (kind.what == std::string("directory"))
+                ASSERT_EQ(::rmdir(host(name).c_str()), 0);
+            else
+                ASSERT_EQ(::unlink(host(name).c_str()), 0);
+            write_file(name, before);
+        }
     }
 }
 

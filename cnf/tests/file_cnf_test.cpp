@@ -476,7 +476,8 @@ TEST_F(FileCnf, ZeroLengthFileIsAnEmptyImage) {
 
 TEST_F(FileCnf, MissingFileReportsTheOpenError) {
     EXPECT_FALSE(read());
-    EXPECT_EQ(log().printed, "\a\r\nError opening T:\\CTRL\\FILE.CNF for read.\r\n");
+    EXPECT_EQ(log().printed, "\a\r\nError opening T:\\CTRL\\FILE.CNF for read.\r\n"
+              "cannot open T:\\CTRL\\FILE.CNF: No such file or directory\r\n");
 }
 
 TEST_F(FileCnf, FileEndingAfterTheSecondOfFiveProtocols) {

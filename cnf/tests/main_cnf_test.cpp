@@ -418,7 +418,8 @@ TEST_F(MainCnf, ShellCountBeyondTheFile) {
 
 TEST_F(MainCnf, MissingFile) {
     EXPECT_FALSE(read());
-    EXPECT_EQ(reports().printed, "\a\r\nError opening " + dir() + "MAIN.CNF for read.\r\n");
+    EXPECT_EQ(reports().printed, "\a\r\nError opening " + dir() + "MAIN.CNF for read.\r\n"
+              "cannot open " + dir() + "MAIN.CNF: No such file or directory\r\n");
 }
 
 TEST_F(MainCnf, DataTreeIsCreatedUnlessSkipped) {

@@ -547,7 +547,8 @@ TEST_F(MsgsCnf, ZeroLengthFileIsAnEmptyImage) {
 
 TEST_F(MsgsCnf, MissingFileReportsTheOpenError) {
     EXPECT_FALSE(read());
-    EXPECT_EQ(log().printed, "\a\r\nError opening T:\\CTRL\\MSGS.CNF for read.\r\n");
+    EXPECT_EQ(log().printed, "\a\r\nError opening T:\\CTRL\\MSGS.CNF for read.\r\n"
+              "cannot open T:\\CTRL\\MSGS.CNF: No such file or directory\r\n");
 }
 
 TEST_F(MsgsCnf, FileEndingAfterTheSecondOfFiveGroups) {

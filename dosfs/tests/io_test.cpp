@@ -4,6 +4,8 @@
 #include "dosfs/tests/test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,13 +130,21 @@ TEST_F(io_test, nth_close_fails_but_releases_the_handle) {
 }
 
 TEST_F(io_test, full_disk_is_reported) {
-    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    const int h = dos_open("/dev/full", DOS_O_WRONLY, DOS_SH_DENY_NONE);
-    ASSERT_GE(h, 0) << dos_last_error_text();
-    EXPECT_EQ(dos_write(h, "x", 1), -1);
-    EXPECT_EQ(dos_last_error(), DOS_ERR_DISK_FULL);
-    EXPECT_NE(dos_last_error_text().find("/dev/full"), std::string::npos);
-    dos_close(h);
+    // A file size limit makes the host refuse the write as a full disk would.
+    const int failed = run_in_child([] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+        const int h = dos_open(file, DOS_O_RDWR | DOS_O_CREAT | DOS_O_TRUNC, DOS_SH_DENY_ALL);
+        if (h < 0) return 2;
+        static char block[8192];
+        if (dos_write(h, block, sizeof block) != -1) return 3;
+        if (dos_last_error() != DOS_ERR_DISK_FULL) return 4;
+        if (dos_last_error_text().find(file) == std::string::npos) return 5;
+        dos_close(h);
+        return 0;
+    }, 10);
+    EXPECT_EQ(failed, 0);
 }
 
 dos_ftime make_ftime(int year, int month, int day, int hour, int minute, int second) {

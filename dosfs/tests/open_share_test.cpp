@@ -228,8 +228,8 @@ TEST_F(share_test, open_failures_name_the_path) {
         {"C:\\BBS\\NONE.CNF", DOS_O_RDONLY, DOS_ERR_FILE_NOT_FOUND},
         {"C:\\NODIR\\MAIN.CNF", DOS_O_RDONLY, DOS_ERR_PATH_NOT_FOUND},
         {"C:\\NODIR\\MAIN.CNF", DOS_O_WRONLY | DOS_O_CREAT, DOS_ERR_PATH_NOT_FOUND},
-        {"C:\\BBS\\DIR", DOS_O_RDONLY, DOS_ERR_ACCESS_DENIED},
-        {"C:\\BBS\\DIR", DOS_O_RDWR, DOS_ERR_ACCESS_DENIED},
+        {"C:\\BBS\\DIR", DOS_O_RDONLY, DOS_ERR_NOT_REGULAR_FILE},
+        {"C:\\BBS\\DIR", DOS_O_RDWR, DOS_ERR_NOT_REGULAR_FILE},
         {"c:\\bbs\\main.cnf", DOS_O_WRONLY | DOS_O_CREAT | DOS_O_EXCL, DOS_ERR_FILE_EXISTS},
         {"Z:\\MAIN.CNF", DOS_O_RDONLY, DOS_ERR_INVALID_DRIVE},
     };
@@ -240,6 +240,53 @@ TEST_F(share_test, open_failures_name_the_path) {
     }
     EXPECT_EQ(dos_open(file, DOS_O_RDONLY, static_cast<dos_share>(9)), -1);
     EXPECT_EQ(dos_last_error(), DOS_ERR_INVALID_FUNCTION);
+}
+
+TEST_F(share_test, special_files_are_refused_without_waiting) {
+    // A named pipe would block the open until a writer or reader comes; a
+    // device such as /dev/zero reads forever. Neither is a file.
+    make_host_dir("c/BBS/DIR");
+    ASSERT_EQ(::mkfifo(host("c/BBS/PIPE.CNF").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", host("c/BBS/ZERO.CNF").c_str()), 0);
+    struct special_case {
+        const char* path;
+        const char* why;
+    };
+    const special_case cases[] = {
+        {"C:\\BBS\\PIPE.CNF", "C:\\BBS\\PIPE.CNF is not a regular file"},
+        {"C:\\BBS\\ZERO.CNF", "C:\\BBS\\ZERO.CNF is not a regular file"},
+        {"C:\\BBS\\DIR", "C:\\BBS\\DIR is a directory"},
+    };
+    const unsigned accesses[] = {DOS_O_RDONLY, DOS_O_WRONLY, DOS_O_RDWR, DOS_O_WRONLY | DOS_O_CREAT | DOS_O_TRUNC,
+                                 DOS_O_RDWR | DOS_O_CREAT};
+    const dos_share shares[] = {DOS_SH_DENY_WRITE, DOS_SH_DENY_ALL, DOS_SH_DENY_NONE};
+    for (const auto& c : cases)
+        for (unsigned access : accesses)
+            for (dos_share share : shares) {
+                SCOPED_TRACE(std::string(c.path) + " access " + std::to_string(access) + " share " +
+                             std::to_string(share));
+                const int result = run_in_child([&] {
+                    if (dos_open(c.path, access, share) != -1) return 1;
+                    if (dos_last_error() != DOS_ERR_NOT_REGULAR_FILE) return 2;
+                    if (dos_last_error_text() != c.why) return 3;
+                    return 0;
+                }, 5);
+                EXPECT_EQ(result, 0);
+            }
+}
+
+TEST_F(share_test, same_file_tells_a_renamed_or_replaced_file) {
+    const int h = dos_open(file, DOS_O_RDONLY, DOS_SH_DENY_NONE);
+    ASSERT_GE(h, 0) << dos_last_error_text();
+    EXPECT_TRUE(dos_same_file(h, file));
+    EXPECT_TRUE(dos_same_file(h, "c:\\bbs\\main.cnf"));
+    ASSERT_EQ(dos_rename(file, "C:\\BBS\\MAIN.CNB"), 0);
+    EXPECT_FALSE(dos_same_file(h, file));  // gone
+    write_host("c/BBS/MAIN.CNF", "new");
+    EXPECT_FALSE(dos_same_file(h, file));  // another file of that name
+    EXPECT_TRUE(dos_same_file(h, "C:\\BBS\\MAIN.CNB"));
+    dos_close(h);
+    EXPECT_FALSE(dos_same_file(h, file));  // closed
 }
 
 TEST_F(share_test, handles_are_closed_on_exec) {

@@ -106,6 +106,18 @@ void child_holder::release() {
 
 child_holder::~child_holder() { release(); }
 
+int run_in_child(const std::function<int()>& body, unsigned seconds) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(seconds);
+        ::_exit(body());
+    }
+    if (pid < 0) return 99;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return 99;
+    return WEXITSTATUS(status);
+}
+
 int run_without_privileges(const std::function<int()>& body) {
     if (::geteuid() != 0) return body();
     const pid_t pid = ::fork();

@@ -35,6 +35,10 @@ private:
 // directory the body uses must be open to all (chmod 0777).
 int run_without_privileges(const std::function<int()>& body);
 
+// Runs `body` in a forked child that is ended after `seconds`. Returns body's
+// result, or 99 when the child did not finish in time (it hung) or died.
+int run_in_child(const std::function<int()>& body, unsigned seconds);
+
 // Runs `action` in a forked child, which then keeps its state (open handles,
 // locks) until release() or destruction. started() tells whether the action
 // succeeded in the child.
