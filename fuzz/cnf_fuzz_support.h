@@ -1,8 +1,9 @@
 // A scratch directory for the fuzz targets of MAIN.CNF, NODE.CNF, XTRN.CNF
 // and CHAT.CNF: made once per process, removed at exit. Each input is
-// written there as the file, read, and when it reads, written back, read
-// again and written again: the second save must not differ in size from the
-// first (a file this program wrote reads back to what it holds).
+// written there as the file, read through the reader's own open, and when it
+// reads, written back, read again and written again: the second save must
+// not differ in size from the first (a file this program wrote reads back to
+// what it holds). Special files stand in its place too (special_files.h).
 #pragma once
 
 #include <stdlib.h>
@@ -15,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "cnf/tests/test_messages.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
+#include "fuzz/special_files.h"
 
 namespace cnf_fuzz {
 
@@ -61,14 +64,31 @@ inline std::vector<char> read_scratch_file(const char* name) {
     return std::vector<char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// A file kind other than a regular file must be refused by the reader.
+template <typename Read, typename Free>
+void expect_refused(const char* name, fuzz_special::kind kind, Read read, Free free_image) {
+    set_up_globals();
+    fuzz_special::make(kind, scratch_dir() + name);
+    if (read(test_reader_messages))
+        abort();
+    free_image();
+    fuzz_special::remove(scratch_dir() + name);
+}
+
 // read, write, read, write: the two saves must agree (exactly when
-// `exact`, else in size).
+// `exact`, else in size). Depending on the input's size the file is first
+// replaced by a pipe, a device or a directory, which must be refused, or
+// grows while it is read, which must not change what is read.
 template <typename Read, typename Write, typename Free>
 void round_trip(const char* name, const uint8_t* data, size_t size, Read read, Write write,
                 Free free_image, bool exact) {
+    const fuzz_special::kind kind = fuzz_special::kind_for(size);
+    if (kind == fuzz_special::kind::fifo || kind == fuzz_special::kind::device ||
+        kind == fuzz_special::kind::directory)
+        expect_refused(name, kind, read, free_image);
     set_up_globals();
     write_scratch_file(name, data, size);
-    if (!read()) {
+    if (!read(test_reader_messages)) {
         free_image();
         return;
     }
@@ -76,8 +96,21 @@ void round_trip(const char* name, const uint8_t* data, size_t size, Read read, W
         abort();
     free_image();
     const std::vector<char> first = read_scratch_file(name);
+    if (kind == fuzz_special::kind::growing) {
+        // The same input again, growing under the reader: the same save.
+        set_up_globals();
+        write_scratch_file(name, data, size);
+        if (!fuzz_special::read_growing(scratch_dir() + name, read))
+            abort();
+        if (!write())
+            abort();
+        free_image();
+        const std::vector<char> grown = read_scratch_file(name);
+        if (exact ? first != grown : first.size() != grown.size())
+            abort();
+    }
     set_up_globals();
-    if (!read())
+    if (!read(test_reader_messages))
         abort();  // a file this program wrote must read back
     if (!write())
         abort();

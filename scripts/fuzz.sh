@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for SECONDS (default 5), all at once, each seeded
-# with the files of a fresh default BBS.
+# Runs every fuzz target for SECONDS (default 5), each seeded with the files
+# of a fresh default BBS; FUZZ_JOBS targets at once (default: all of them).
+# An input that takes longer than 10 seconds (a reader that waits or reads
+# without end) counts as a finding.
 #   fuzz.sh [SECONDS] [PLAIN_BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +11,9 @@ plain=${2:-build/plain}
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBRINDLE_FUZZ=ON -DBRINDLE_BENCH=OFF >/dev/null
-cmake --build build/fuzz -j "$(nproc)" --target fuzz_all
+targets=(main_cnf_fuzz node_cnf_fuzz xtrn_cnf_fuzz chat_cnf_fuzz msgs_cnf_fuzz file_cnf_fuzz xmb_open_fuzz)
+jobs=${FUZZ_JOBS:-${#targets[@]}}
+cmake --build build/fuzz -j "$(( jobs < $(nproc) ? jobs : $(nproc) ))" --target fuzz_all
 
 root=$(pwd)
 work=$(mktemp -d)
@@ -29,26 +33,31 @@ seed xmb_open_fuzz "$work/bbs/DATA/SUBS/GENERAL.XHD" "$work/bbs/DATA/MAIL.XHD"
 
 # The targets save files and flush them; keep that off the disk.
 export TMPDIR=/dev/shm
-pids=()
-for target in main_cnf_fuzz node_cnf_fuzz xtrn_cnf_fuzz chat_cnf_fuzz msgs_cnf_fuzz \
-              file_cnf_fuzz xmb_open_fuzz; do
-    (cd "$work" && "$root/build/fuzz/fuzz/$target" -max_total_time="$seconds" \
-        -print_final_stats=1 "corpus-$target" >"$work/$target.log" 2>&1) &
-    pids+=($!)
-done
 status=0
-i=0
-for target in main_cnf_fuzz node_cnf_fuzz xtrn_cnf_fuzz chat_cnf_fuzz msgs_cnf_fuzz \
-              file_cnf_fuzz xmb_open_fuzz; do
-    if wait "${pids[$i]}"; then
-        runs=$(grep -m1 'stat::number_of_executed_units' "$work/$target.log" | awk '{print $2}')
-        echo "fuzz $target: ${seconds}s, ${runs:-?} runs, no finding"
+report() {  # report TARGET EXIT_STATUS
+    if [ "$2" -eq 0 ]; then
+        runs=$(grep -m1 'stat::number_of_executed_units' "$work/$1.log" | awk '{print $2}')
+        echo "fuzz $1: ${seconds}s, ${runs:-?} runs, no finding"
     else
-        echo "fuzz $target: FINDING"
-        tail -n 40 "$work/$target.log"
+        echo "fuzz $1: FINDING"
+        tail -n 40 "$work/$1.log"
         cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* . 2>/dev/null || true
         status=1
     fi
-    i=$((i + 1))
+}
+# Batches of $jobs targets; each batch is reported when all of it is done.
+for ((first = 0; first < ${#targets[@]}; first += jobs)); do
+    batch=("${targets[@]:first:jobs}")
+    pids=()
+    for target in "${batch[@]}"; do
+        (cd "$work" && "$root/build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+            -print_final_stats=1 "corpus-$target" >"$work/$target.log" 2>&1) &
+        pids+=($!)
+    done
+    for i in "${!batch[@]}"; do
+        rc=0
+        wait "${pids[$i]}" || rc=$?
+        report "${batch[$i]}" "$rc"
+    done
 done
 exit $status
