@@ -195,11 +195,64 @@ void* cnf_realloc(void* block, size_t size) {
     return std::realloc(block, size ? size : 1);
 }
 
+// ---- Temporary files of a save ----------------------------------------------
+
+namespace {
+
+// The temporary names live next to the file: "MAIN.$$$" for the new
+// contents and "MAIN.$CB" for the backup in the making.
+std::string sibling_name(const std::string& dir, const char* file_name, const char* extension) {
+    std::string name = file_name;
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return dir + name + extension;
+}
+
+// True when the path can be held exclusively at once (nobody has it open
+// with a sharing lock) and is still the file of that name while held.
+// The handle is returned through held (-1 otherwise).
+bool hold_exclusively(const std::string& path, int* held) {
+    *held = dos_open(path, DOS_O_RDWR, DOS_SH_DENY_ALL);
+    if (*held < 0)
+        return false;
+    if (dos_same_file(*held, path))
+        return true;
+    dos_close(*held);
+    *held = -1;
+    return false;
+}
+
+}  // namespace
+
+void remove_stale_temporaries(const std::string& dir, const char* file_name) {
+    const std::string temp = sibling_name(dir, file_name, ".$$$");
+    const std::string backup_temp = sibling_name(dir, file_name, ".$CB");
+    const bool temp_left = dos_get_attr(temp) >= 0;
+    const bool backup_temp_left = dos_get_attr(backup_temp) >= 0;
+    if (!temp_left && !backup_temp_left)
+        return;
+    // A save holds the real file exclusively from before it writes "X.$$$"
+    // until that file has been renamed into place; "X.$CB" is a second name
+    // of the file the save holds. So neither is touched while a save runs.
+    int file = -1;
+    if (!hold_exclusively(dir + file_name, &file))
+        return;
+    if (temp_left)
+        dos_delete(temp);
+    int backup = -1;
+    if (backup_temp_left && hold_exclusively(backup_temp, &backup)) {
+        dos_close(backup);
+        dos_delete(backup_temp);
+    }
+    dos_close(file);
+}
+
 // ---- Reading -------------------------------------------------------------
 
 cnf_reader::cnf_reader(const reader_messages& messages, const std::string& dir,
                        const char* file_name)
-    : messages_(messages), path_(dir + file_name), file_name_(file_name) {}
+    : messages_(messages), dir_(dir), path_(dir + file_name), file_name_(file_name) {}
 
 bool cnf_reader::open() {
     int handle = -1;
@@ -220,6 +273,7 @@ void cnf_reader::close() {
     if (stream_) {
         stream_->close();
         print_message(messages_.done, file_name_.c_str());
+        remove_stale_temporaries(dir_, file_name_.c_str());
     }
 }
 
@@ -375,16 +429,6 @@ int duplicate_file(const std::string& original, const std::string& copy) {
         return failed;
     }
     return -1;
-}
-
-// The temporary names live next to the file: "MAIN.$$$" for the new
-// contents and "MAIN.$CB" for the backup in the making.
-std::string sibling_name(const std::string& dir, const char* file_name, const char* extension) {
-    std::string name = file_name;
-    size_t dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    return dir + name + extension;
 }
 
 }  // namespace

@@ -188,7 +188,8 @@ public:
     // its own, and returns false. Only the bytes the file holds when it is
     // opened are read.
     bool open();
-    // Closes the file and prints `done`.
+    // Closes the file and prints `done`; then removes the temporary files
+    // a killed save left beside it (remove_stale_temporaries).
     void close();
 
     void u8(uint8_t& value);
@@ -269,6 +270,7 @@ private:
     size_t take(void* field, size_t width);
 
     const reader_messages& messages_;
+    std::string dir_;
     std::string path_;
     std::string file_name_;
     std::unique_ptr<cnf_stream> stream_;
@@ -318,6 +320,12 @@ private:
 // were, and false is returned.
 bool cnf_save_file(const std::string& dir, const char* file_name, const char* backup_name,
                    const cnf_image& image, int line);
+
+// Removes "X.$$$" and "X.$CB" that a save of dir+file_name left behind when
+// it was killed. Only while this process can hold the real file exclusively
+// at once (and "X.$CB" as well), so a save in progress in another process,
+// which holds both, is never disturbed; otherwise they stay for later.
+void remove_stale_temporaries(const std::string& dir, const char* file_name);
 
 // ---- Paths ---------------------------------------------------------------
 

@@ -3,6 +3,8 @@
 // lists, opening with sharing and retries, and the safe save.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -258,6 +260,63 @@ TEST_F(ReaderRules, TakesNoMoreThanTheFileHeldWhenOpened) {
     EXPECT_EQ(second, 0u);
     EXPECT_TRUE(r.at_eof());
     r.close();
+}
+
+// ---- Temporary files left by a killed save ----------------------------------
+
+class StaleTemporaries : public cnf_fixture {
+protected:
+    void SetUp() override {
+        cnf_fixture::SetUp();
+        write_file("T.CNF", {1, 2, 3, 4});
+        write_file("T.$$$", {9});
+        write_file("OLD", {5, 6});
+        ASSERT_EQ(::link(host("OLD").c_str(), host("T.$CB").c_str()), 0);
+    }
+    void read_once() {
+        cnf_reader r(test_reader_messages, dir(), "T.CNF");
+        ASSERT_TRUE(r.open());
+        uint32_t value = 0;
+        r.u32(value);
+        EXPECT_EQ(value, 0x04030201u);
+        r.close();
+    }
+};
+
+TEST_F(StaleTemporaries, ReadingRemovesThem) {
+    read_once();
+    EXPECT_FALSE(exists("T.$$$"));
+    EXPECT_FALSE(exists("T.$CB"));
+    EXPECT_EQ(read_file("T.CNF"), (bytes{1, 2, 3, 4}));
+    EXPECT_EQ(read_file("OLD"), (bytes{5, 6}));
+    EXPECT_EQ(reports().printed, "");
+}
+
+TEST_F(StaleTemporaries, StayWhileAnotherProgramHasTheFileOpen) {
+    // Another reader: the file cannot be held exclusively, so a save might
+    // be about to start; nothing is removed now.
+    file_holder holder(path("T.CNF"), DOS_O_RDONLY, DOS_SH_DENY_WRITE, -1);
+    read_once();
+    EXPECT_TRUE(exists("T.$$$"));
+    EXPECT_TRUE(exists("T.$CB"));
+}
+
+TEST_F(StaleTemporaries, BackupInTheMakingStaysWhileItsSaveHoldsIt) {
+    // A save in another process has renamed its new file into place but
+    // not yet its backup: it still holds the old file, which "T.$CB" names.
+    file_holder saver(path("OLD"), DOS_O_RDWR, DOS_SH_DENY_ALL, -1);
+    read_once();
+    EXPECT_FALSE(exists("T.$$$"));
+    EXPECT_TRUE(exists("T.$CB"));
+    saver.release();
+}
+
+TEST_F(StaleTemporaries, NothingHappensWithoutThem) {
+    ASSERT_EQ(dos_delete(path("T.$$$")), 0);
+    ASSERT_EQ(dos_delete(path("T.$CB")), 0);
+    read_once();
+    EXPECT_TRUE(exists("T.CNF"));
+    EXPECT_TRUE(exists("OLD"));
 }
 
 TEST_F(ReaderRules, ReadStrFieldAddsWidthEvenAtEnd) {
