@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bcon/reader_messages.h"
+#include "cnf/cnf_io.h"
 #include "cnf/force_save.h"
 #include "dosfs/dosfs.h"
 #include "screen/screen.h"
@@ -159,6 +160,28 @@ void error_report(int line, const char* module, int action, const char* object, 
     error_report_text(line, module, error_action_word(action), object, access);
 }
 
+namespace {
+
+// The reason a failed read gave on the screen, once more as plain lines on
+// standard error after the screen is restored, so that it stays in the
+// terminal's scrollback and in logs.
+void report_reason_on_stderr(const std::string& text) {
+    std::string line, out;
+    for (char c : text) {
+        if (c == '\n') {
+            if (!line.empty()) out += "bcon: " + line + "\n";
+            line.clear();
+        } else if (c != '\r' && c != '\a') {
+            line += c;
+        }
+    }
+    if (!line.empty()) out += "bcon: " + line + "\n";
+    std::fputs(out.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
 void bail(int code) {
     if (code != 0) {
         lputs("\r\nHit a key...");
@@ -170,6 +193,7 @@ void bail(int code) {
     if (bcon_before_exit) bcon_before_exit(code);
     ui_bail();
     screen_stop();
+    if (code != 0) report_reason_on_stderr(cnf_reader_report());
     std::exit(code);
 }
 

@@ -17,9 +17,15 @@ uint16_t last_read_node_num = 0;
 
 namespace {
 
+// What the reader that has its file open (or failed to open it) printed.
+std::string reader_report_text;
+bool reader_recording = false;
+
 void vprint(const char* format, va_list args) {
     char text[1024];
     vsnprintf(text, sizeof text, format, args);
+    if (text[0] && reader_recording)
+        reader_report_text += text;
     if (text[0] && cnf_report().print)
         cnf_report().print(text);
 }
@@ -49,6 +55,10 @@ void cnf_printf(const char* format, ...) {
     va_start(args, format);
     vprint(format, args);
     va_end(args);
+}
+
+const std::string& cnf_reader_report() {
+    return reader_report_text;
 }
 
 void cnf_notice(const char* text) {
@@ -255,11 +265,14 @@ cnf_reader::cnf_reader(const reader_messages& messages, const std::string& dir,
     : messages_(messages), dir_(dir), path_(dir + file_name), file_name_(file_name) {}
 
 bool cnf_reader::open() {
+    reader_report_text.clear();
+    reader_recording = true;
     int handle = -1;
     stream_ = nopen_stream(&handle, path_, DOS_O_RDONLY);
     if (!stream_) {
         print_message(messages_.open_error, path_.c_str());
         cnf_printf("%s\r\n", dos_last_error_text().c_str());
+        reader_recording = false;
         return false;
     }
     const long size = dos_file_length(handle);
@@ -270,6 +283,7 @@ bool cnf_reader::open() {
 }
 
 void cnf_reader::close() {
+    reader_recording = false;
     if (stream_) {
         stream_->close();
         print_message(messages_.done, file_name_.c_str());

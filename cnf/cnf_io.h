@@ -34,6 +34,11 @@ struct reader_messages {
 
 // Print a printf-style text through the reporter's console output.
 void cnf_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Everything the last reader printed from the start of its open to its
+// close: after a failed read, the reason the program ends with (the open
+// error and why, or the offset and the damage found). Empty after a reader
+// that printed nothing.
+const std::string& cnf_reader_report();
 // Show a pop-up notice through the reporter (null removes it).
 void cnf_notice(const char* text);
 // The directory of the shared control files as a string (ctrl_dir).

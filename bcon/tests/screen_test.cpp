@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bcon/bcon.h"
+#include "bcon/reader_messages.h"
 #include "uifc/error_box.h"
 #include "bcon/tests/help_file_io.h"
 #include "cnf/chat_cnf.h"
@@ -384,6 +385,35 @@ TEST_F(WholeProgram, AFileThatCannotBeReadEndsWithCodeOne) {
     script.push_back(' ');  // the key for "Hit a key..."
     expected_on_exit = {"Error opening", "CHAT.CNF for read.", "Hit a key..."};
     EXPECT_EXIT(run_bcon({ctrl.c_str()}), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(WholeProgram, TheReasonOfAFailedReadIsLeftOnStandardError) {
+    // After "Hit a key..." the screen is restored; the same reason follows
+    // on standard error as plain lines, after the final screen's dump.
+    script = {KEY_HOME_CODE};
+    for (int i = 0; i < 5; ++i) script.push_back(KEY_DOWN_CODE);
+    script.push_back(KEY_ENTER_CODE);
+    script.push_back(' ');
+    EXPECT_EXIT(run_bcon({ctrl.c_str()}), ::testing::ExitedWithCode(1),
+                "final screen:.*\nbcon: Error opening [^\n]*CHAT\\.CNF for read\\.\n"
+                "bcon: cannot open [^\n]*CHAT\\.CNF: No such file or directory\n$");
+}
+
+TEST_F(WholeProgram, TheDamageAFailedReadFoundIsLeftOnStandardError) {
+    write_empty_configs();
+    // MAIN.CNF that names no node at all.
+    set_field(ctrl_dir, ctrl.c_str());
+    ASSERT_TRUE(read_main_cnf(bcon_reader_messages));
+    list_free(main_cfg.node_dirs);
+    skip_dir_checks = true;
+    ASSERT_TRUE(write_main_cnf());
+    skip_dir_checks = false;
+    free_main_cfg();
+    ctrl_dir[0] = 0;
+    script = {KEY_HOME_CODE, KEY_DOWN_CODE, KEY_ENTER_CODE, ' '};  // System reads MAIN.CNF
+    EXPECT_EXIT(run_bcon({ctrl.c_str()}), ::testing::ExitedWithCode(1),
+                "\nbcon: ERROR: Offset [0-9]+ in MAIN\\.CNF\n"
+                "bcon: Total nodes on system must be non-zero\\.\n$");
 }
 
 TEST_F(WholeProgram, ForcedSaveRewritesTheFiveSharedFiles) {
