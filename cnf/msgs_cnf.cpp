@@ -283,22 +283,12 @@ void make_sub_dirs(msgs_config& cfg, subboard& s) {
     }
 }
 
-// error_report's word for an action code of the message base update.
-const char* action_word(int action) {
-    switch (action) {
-    case XMB_ACTION_OPEN: return "opening";
-    case XMB_ACTION_READ: return "reading";
-    case XMB_ACTION_WRITE: return "writing";
-    default: return "UNKNOWN";
-    }
-}
-
 void update_base(const std::string& base_path, uint32_t max_crcs, uint32_t max_msgs,
                  uint16_t max_age, bool only_if_changed, int line) {
     set_field(xmb_base_path, base_path.c_str());
     xmb_update_result r = xmb_update_base(max_crcs, max_msgs, max_age, only_if_changed);
     if (r.action != XMB_ACTION_NONE)
-        cnf_report().error(writers_module, line, action_word(r.action), base_path.c_str(),
+        cnf_report().error(writers_module, line, xmb_action_word(r.action), base_path.c_str(),
                            static_cast<uint32_t>(r.result));
 }
 

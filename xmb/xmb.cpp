@@ -231,6 +231,17 @@ int xmb_create(uint32_t max_crcs, uint32_t max_msgs, uint16_t max_age, unsigned 
     return ok ? 0 : XMB_CREATE_WRITE_FAILED;
 }
 
+const char* xmb_action_word(int action) {
+    switch (action) {
+    case XMB_ACTION_OPEN: return "opening";
+    case XMB_ACTION_READ: return "reading";
+    case XMB_ACTION_WRITE: return "writing";
+    case XMB_ACTION_CREATE: return "creating";
+    case XMB_ACTION_LOCK: return "locking";
+    default: return "updating";
+    }
+}
+
 xmb_update_result xmb_update_base(uint32_t max_crcs, uint32_t max_msgs, uint16_t max_age,
                                   bool only_if_changed) {
     // Retry times of the header lock: while opening, and for the update.

@@ -90,6 +90,11 @@ enum : int {
     XMB_ACTION_LOCK = 12,    // the header lock timed out
 };
 
+// The word an error report shows for an action code: "opening", "reading",
+// "writing", "creating" (the new base could not be made) or "locking" (the
+// header lock timed out); "updating" for a code not listed.
+const char* xmb_action_word(int action);
+
 struct xmb_update_result {
     int action;  // XMB_ACTION_NONE on success
     int result;  // the failing routine's result code

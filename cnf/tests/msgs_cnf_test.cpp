@@ -3,6 +3,9 @@
 // writes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -807,6 +810,40 @@ TEST_F(MsgsCnf, BaseFailuresAreReportedAndTheSaveGoesOn) {
     EXPECT_EQ(read_host_file(host("DATA/SUBS/FOREIGN.XHD")), foreign);
     EXPECT_EQ(read_host_file(host("DATA/SUBS/FINE.XHD")).size(), 32u);
     EXPECT_EQ(read_host_file(host("DATA/MAIL.XHD")).size(), 32u);
+}
+
+namespace {
+
+uint64_t fake_now = 0;
+uint64_t fake_now_ms() { return fake_now; }
+void fake_pause_ms(unsigned ms) { fake_now += ms; }
+const xmb_clock fake_clock = {fake_now_ms, fake_pause_ms};
+
+}  // namespace
+
+TEST_F(MsgsCnf, EveryBaseFailureNamesItsAction) {
+    // The e-mail base's header a named pipe: refused as it is opened.
+    ASSERT_EQ(::mkfifo(host("DATA/MAIL.XHD").c_str(), 0600), 0);
+    ASSERT_TRUE(write_msgs_cnf());
+    ASSERT_EQ(log().errors.size(), 1u);
+    EXPECT_EQ(log().errors[0].action, "opening");
+    EXPECT_EQ(log().errors[0].object, "T:\\DATA\\MAIL");
+    EXPECT_EQ(log().errors[0].access, 2ul);
+    ASSERT_EQ(::unlink(host("DATA/MAIL.XHD").c_str()), 0);
+
+    // A new base (a header shorter than 8 bytes is opened unchecked) whose
+    // header lock another node holds: the update gives up after 30 seconds.
+    write_host_file(host("DATA/MAIL.XHD"), bytes{'X', 'M', 'B', 0x1A});
+    const int other_node = dos_open("T:\\DATA\\MAIL.XHD", DOS_O_RDWR, DOS_SH_DENY_NONE);
+    ASSERT_GE(other_node, 0);
+    ASSERT_EQ(dos_lock(other_node, 0, XMB_LOCK_LENGTH), 0);
+    xmb_set_clock(&fake_clock);
+    log().errors.clear();
+    ASSERT_TRUE(write_msgs_cnf());
+    dos_close(other_node);
+    ASSERT_EQ(log().errors.size(), 1u);
+    EXPECT_EQ(log().errors[0].action, "locking");
+    EXPECT_EQ(log().errors[0].access, 0xFFFFFFFFul);  // -1: the lock timed out
 }
 
 TEST_F(MsgsCnf, ShortHeaderIsReportedAsReading) {

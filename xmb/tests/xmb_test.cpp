@@ -363,6 +363,15 @@ TEST_F(XmbTest, CreateOverAnExistingBaseUnderTheLock) {
     EXPECT_EQ(fs::file_size(file(".XID")), 0u);
 }
 
+TEST(XmbActionWord, EveryActionHasItsWord) {
+    EXPECT_STREQ(xmb_action_word(XMB_ACTION_OPEN), "opening");
+    EXPECT_STREQ(xmb_action_word(XMB_ACTION_READ), "reading");
+    EXPECT_STREQ(xmb_action_word(XMB_ACTION_WRITE), "writing");
+    EXPECT_STREQ(xmb_action_word(XMB_ACTION_CREATE), "creating");
+    EXPECT_STREQ(xmb_action_word(XMB_ACTION_LOCK), "locking");
+    EXPECT_STREQ(xmb_action_word(99), "updating");
+}
+
 TEST(XmbStatusBytes, LittleEndianLayout) {
     xmb_status s{0x04030201, 0x08070605, 0x0C0B0A09, 0x100F0E0D, 0x14131211, 0x1615, 0x1817};
     uint8_t out[XMB_STATUS_SIZE];
