@@ -93,7 +93,7 @@ bool have_shell_modes = false;
 char emergency_restore[512];
 size_t emergency_restore_len = 0;
 
-const int handled_signals[] = {SIGWINCH, SIGTSTP, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+const int handled_signals[] = {SIGWINCH, SIGTSTP, SIGCONT, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 struct sigaction previous_actions[sizeof handled_signals / sizeof handled_signals[0]];
 
 void on_winch(int) {
@@ -110,6 +110,20 @@ void on_winch(int) {
 volatile sig_atomic_t continued_after_stop = 0;
 
 void on_stop_signal(int sig);
+
+// Every continue, whatever stopped the process (SIGTSTP, or a SIGSTOP that
+// cannot be caught, after which the shell has put its own modes back):
+// the next wait puts the terminal back into the program's modes and
+// repaints it.
+void on_continue(int) {
+    int saved = errno;
+    continued_after_stop = 1;
+    if (wake_pipe[1] >= 0) {
+        ssize_t ignored = write(wake_pipe[1], "c", 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
 
 void install_stop_handler() {
     struct sigaction sa;
@@ -184,6 +198,9 @@ void install_signal_handlers() {
             sa.sa_flags = SA_RESTART;
         } else if (handled_signals[i] == SIGTSTP) {
             sa.sa_handler = on_stop_signal;
+            sa.sa_flags = SA_RESTART;
+        } else if (handled_signals[i] == SIGCONT) {
+            sa.sa_handler = on_continue;
             sa.sa_flags = SA_RESTART;
         } else {
             sa.sa_handler = on_fatal_signal;

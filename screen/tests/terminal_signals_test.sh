@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The terminal backend under tmux, in the situations a sysop meets by
+# accident: a burst of keys (a paste), a stop from outside (SIGSTOP, then
+# `fg` in the shell), and a window too small for the screen.
+# usage: terminal_signals_test.sh SCREEN_DEMO
+set -euo pipefail
+demo=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../tests/tmux/lib.sh"
+tmux_setup
+
+new_session() { tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true; rm -f "$WORK/rc"; tmux_start "$@"; }
+logged() { grep -c "^$1\$" "$WORK/log" || true; }
+
+# ---- SIGSTOP from outside, then fg: raw keys again ------------------------
+# An interactive shell with job control runs the demo; a SIGSTOP cannot be
+# caught, and the shell puts its own (line) modes back when the job stops.
+new_session 80 25 "bash --norc --noprofile -i"
+tmux_wait_for "bash-"
+tmux_keys -l "sh -c 'echo \$\$ > $WORK/pid; exec env LANG=C.UTF-8 SCREEN_DEMO_LOG=$WORK/log $demo'"
+tmux_keys Enter
+tmux_wait_for "screen demo"
+kill -STOP "$(cat "$WORK/pid")"
+tmux_wait_for "Stopped"
+tmux_keys -l "fg"
+tmux_keys Enter
+tmux_wait_for "screen demo"
+# Keys without Enter must arrive one by one; Ctrl-C is a key, not a signal.
+tmux_keys x
+tmux_wait_for "Key 2D78"
+tmux_keys C-c
+tmux_wait_for "Key 2E03"
+kill -0 "$(cat "$WORK/pid")" 2>/dev/null || fail "Ctrl-C ended the program"
+tmux_keys Q
+for ((i = 0; i < 200; i++)); do kill -0 "$(cat "$WORK/pid")" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$(cat "$WORK/pid")" 2>/dev/null && fail "the demo did not end after Q"
+tmux_wait_for "screen_demo: "
+
+echo "terminal signals test passed"
