@@ -50,7 +50,6 @@
 namespace {
 
 constexpr int ESC_DELAY_MS = 25;
-constexpr size_t KEY_QUEUE_LIMIT = 64;
 constexpr const char* MOUSE_ON = "\033[?1002h\033[?1006h";
 constexpr const char* MOUSE_OFF = "\033[?1006l\033[?1002l";
 
@@ -377,7 +376,8 @@ void decode_pending(uint64_t now) {
         if (used == 0) break;  // the rest of a sequence has not come yet
         term.input.erase(0, used);
         if (ev.kind == input_kind::key) {
-            if (!term.too_small && term.keys.size() < KEY_QUEUE_LIMIT) term.keys.push_back(ev.key);
+            // The queue grows with a burst (a paste): no key is lost.
+            if (!term.too_small) term.keys.push_back(ev.key);
         } else if (ev.kind == input_kind::mouse) {
             handle_mouse(ev.mouse);
         }

@@ -73,6 +73,23 @@ read -r _ new old < <(cmp -l "$ctrl/MAIN.CNF" "$WORK/main.with_shell" || true)
 bits=$(( 8#$new ^ 8#$old ))
 [ $((bits & (bits - 1))) -eq 0 ] || fail "more than one bit changed for one toggle"
 
+# A pasted line longer than the 40 characters of System, Location, with its
+# CR in the same burst: the field takes what fits and the CR closes it.
+cp "$ctrl/MAIN.CNF" "$WORK/main.before_paste"
+tmux_keys Home S y
+tmux_keys Enter
+tmux_wait_for "System Configuration"
+tmux_keys Home Down Enter
+tmux_wait_for "Location:"
+tmux_keys -l "$(printf 'Q%.0s' $(seq 1 90))"$'\r'
+tmux_wait_for "QQQQQQQQQQQQQQQQQQQQ"
+tmux_wait_gone "Location:"
+tmux_keys Escape
+tmux_wait_for "Save Changes"
+tmux_keys Down Enter
+tmux_wait_gone "Save Changes"
+cmp -s "$ctrl/MAIN.CNF" "$WORK/main.before_paste" || fail "MAIN.CNF changed although No was answered"
+
 tmux_keys Escape
 tmux_wait_for "Exit BCON"
 tmux_keys Enter

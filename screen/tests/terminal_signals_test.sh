@@ -12,9 +12,24 @@ tmux_setup
 new_session() { tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true; rm -f "$WORK/rc"; tmux_start "$@"; }
 logged() { grep -c "^$1\$" "$WORK/log" || true; }
 
+# ---- A pasted burst: every key arrives, in order --------------------------
+new_session 80 25 "LANG=C.UTF-8 SCREEN_DEMO_LOG=$WORK/log $demo"
+tmux_wait_for "screen demo"
+burst=$(printf 'abcdefghij%.0s' $(seq 1 30))  # 300 characters
+tmux_keys -l "$burst"
+tmux_keys Enter
+tmux_wait_for "Key 1C0D"
+tmux_keys Q
+rc=$(tmux_wait_exit)
+[ "$rc" = 0 ] || fail "exit code $rc after the burst"
+[ "$(logged 1E61)" -eq 30 ] || fail "$(logged 1E61) of 30 'a' keys arrived"
+[ "$(grep -c . "$WORK/log")" -eq 302 ] || fail "$(grep -c . "$WORK/log") keys logged, expected 302"
+[ "$(sed -n 301p "$WORK/log")" = 1C0D ] || fail "Enter did not come after the burst"
+
 # ---- SIGSTOP from outside, then fg: raw keys again ------------------------
 # An interactive shell with job control runs the demo; a SIGSTOP cannot be
 # caught, and the shell puts its own (line) modes back when the job stops.
+rm -f "$WORK/log"
 new_session 80 25 "bash --norc --noprofile -i"
 tmux_wait_for "bash-"
 tmux_keys -l "sh -c 'echo \$\$ > $WORK/pid; exec env LANG=C.UTF-8 SCREEN_DEMO_LOG=$WORK/log $demo'"
