@@ -19,8 +19,10 @@
 // Size: the screen has min(terminal rows, 50) rows (at least 25), fixed at
 // start-up because the interface library lays out its frame once. While the
 // terminal is narrower than 80 columns or lower than that, a centred message
-// asks for a larger window and keys are dropped; a resize that makes room
-// again redraws the whole screen without clearing it first.
+// asks for a larger window and keys are dropped, except ESC and Ctrl-C,
+// which end the program there (exit code 1, the reason on standard error);
+// a resize that makes room again redraws the whole screen without clearing
+// it first.
 #include <curses.h>
 
 #include <errno.h>
@@ -262,13 +264,14 @@ void show_too_small_message() {
     std::snprintf(need, sizeof need, "need 80x%d,", screen_rows());
     std::snprintf(have, sizeof have, "have %dx%d", term.term_cols, term.term_rows);
     std::string line = std::string("Terminal too small: ") + need + " " + have;
-    std::string lines[3] = {line};
-    int count = 1;
+    std::string lines[4] = {line, "ESC quits"};
+    int count = 2;
     if (static_cast<int>(line.size()) > term.term_cols) {
         lines[0] = "Terminal too small:";
         lines[1] = need;
         lines[2] = have;
-        count = 3;
+        lines[3] = "ESC quits";
+        count = 4;
     }
     int top = (term.term_rows - count) / 2;
     for (int i = 0; i < count; ++i) {
@@ -368,6 +371,20 @@ void handle_mouse(const mouse_report& m) {
     }
 }
 
+// ESC or Ctrl-C on the "Terminal too small" screen ends the program:
+// the terminal is restored, the reason goes to standard error, exit code 1.
+// Other keys are dropped there.
+void leave_if_asked_while_too_small(uint16_t key) {
+    const bool ctrl_c = (key & 0xFF) == 0x03;
+    if (key != KEY_ESC_CODE && !ctrl_c) return;
+    char reason[160];
+    std::snprintf(reason, sizeof reason, "terminal too small (need 80x%d, have %dx%d)", screen_rows(),
+                  term.term_cols, term.term_rows);
+    screen_stop();
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason);
+    std::exit(1);
+}
+
 void decode_pending(uint64_t now) {
     while (!term.input.empty()) {
         bool timed_out = now - term.input_time >= ESC_DELAY_MS;
@@ -377,7 +394,10 @@ void decode_pending(uint64_t now) {
         term.input.erase(0, used);
         if (ev.kind == input_kind::key) {
             // The queue grows with a burst (a paste): no key is lost.
-            if (!term.too_small) term.keys.push_back(ev.key);
+            if (term.too_small)
+                leave_if_asked_while_too_small(ev.key);
+            else
+                term.keys.push_back(ev.key);
         } else if (ev.kind == input_kind::mouse) {
             handle_mouse(ev.mouse);
         }

@@ -53,4 +53,14 @@ tmux_wait_for "Exit BCON"
 tmux_keys Enter
 rc=$(tmux_wait_exit) || exit 1
 [ "$rc" = 0 ] || fail "exit code $rc after Exit BCON"
+# A window too small for the screen: ESC leaves from there, exit code 1,
+# the reason on standard error.
+tmux -L "$TMUX_SOCKET" kill-server
+rm -f "$WORK/rc"
+tmux_start 70 20 "cd '$WORK/bbs/CTRL' && '$bcon' . 2>'$WORK/err'"
+tmux_wait_for "Terminal too small"
+tmux_keys Escape
+rc=$(tmux_wait_exit) || exit 1
+[ "$rc" = 1 ] || fail "exit code $rc after ESC on the too-small screen"
+grep -qx "bcon: terminal too small (need 80x25, have 70x20)" "$WORK/err" || fail "stderr: $(cat "$WORK/err")"
 echo "terminal test passed"

@@ -51,4 +51,18 @@ for ((i = 0; i < 200; i++)); do kill -0 "$(cat "$WORK/pid")" 2>/dev/null || brea
 kill -0 "$(cat "$WORK/pid")" 2>/dev/null && fail "the demo did not end after Q"
 tmux_wait_for "screen_demo: "
 
+# ---- Too small: ESC and Ctrl-C leave, with the reason on stderr ----------
+for key in Escape C-c; do
+    new_session 60 20 "LANG=C.UTF-8 $demo 2>$WORK/err"
+    tmux_wait_for "Terminal too small"
+    tmux_wait_for "ESC quits"
+    tmux_keys a Enter q
+    sleep 0.2
+    [ -s "$WORK/rc" ] && fail "a key other than ESC or Ctrl-C ended the program"
+    tmux_keys "$key"
+    rc=$(tmux_wait_exit)
+    [ "$rc" = 1 ] || fail "exit code $rc after $key on the too-small screen"
+    grep -qx "screen_demo: terminal too small (need 80x25, have 60x20)" "$WORK/err" ||
+        fail "reason on stderr: $(cat "$WORK/err")"
+done
 echo "terminal signals test passed"
