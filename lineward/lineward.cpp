@@ -356,6 +356,8 @@ struct door_run {
     int watcher_fd = -1;    // eventfd of the watcher thread while it runs, or -1
     bool watcher_done = false;  // the watcher thread has told its outcome
     int terminal_fd = -1;   // terminal handed to the door, or -1
+    pid_t guardian = -1;    // ends the group should lineward be killed, or -1
+    int guardian_fd = -1;   // lineward's end of the guardian's pipe
 };
 
 // Reaps every child that has ended: the interpreter, and any descendant that
@@ -420,6 +422,8 @@ std::vector<pid_t> current_children()
 bool anything_left(door_run* run, std::vector<pid_t>* children)
 {
     *children = current_children();
+    // The guardian stays until the door's group is gone; it is let go then.
+    children->erase(std::remove(children->begin(), children->end(), run->guardian), children->end());
     return !run->child_done || group_alive(run->group) || !children->empty();
 }
 
@@ -524,6 +528,80 @@ pid_t start_interpreter(const std::vector<std::string>& args, const signal_setup
     return pid;
 }
 
+// What the guardian does: it waits on its pipe. A byte means lineward has
+// ended the door itself; end of file without one means lineward is gone
+// (killed, even with SIGKILL), and the guardian ends the door's group the
+// way lineward would: SIGHUP with SIGCONT, SIGKILL after the grace time.
+// Only async-signal-safe calls: it is a fork of lineward.
+[[noreturn]] void guard_group(int pipe_fd, pid_t group)
+{
+    char byte;
+    ssize_t n;
+    do {
+        n = read(pipe_fd, &byte, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n != 1 && kill(-group, 0) == 0) {
+        kill(-group, SIGHUP);
+        kill(-group, SIGCONT);
+        timespec grace = {LINEWARD_GRACE_MS / 1000, (LINEWARD_GRACE_MS % 1000) * 1000000L};
+        while (nanosleep(&grace, &grace) != 0 && errno == EINTR) {}
+        kill(-group, SIGKILL);
+    }
+    _exit(0);
+}
+
+// Starts the guardian of the door's group: a small process in a process
+// group of its own (so that a signal to lineward's group does not reach it)
+// that holds the read end of a pipe whose write end only lineward has. The
+// door itself also gets SIGHUP when lineward dies (its parent-death signal);
+// the guardian reaches the rest of the group, the children that ignore it
+// included. Returns its pid, or -1 (the door then runs without one).
+pid_t start_guardian(pid_t group, int signal_fd, int* write_fd)
+{
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return -1;
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(p[0]);
+        close(p[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        close(p[1]);
+        close(signal_fd);
+        setpgid(0, 0);
+        // It keeps none of lineward's standard handles (a caller reading
+        // lineward's output to its end must not wait for the guardian).
+        int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null_fd >= 0) {
+            dup2(null_fd, STDIN_FILENO);
+            dup2(null_fd, STDOUT_FILENO);
+            dup2(null_fd, STDERR_FILENO);
+        }
+        guard_group(p[0], group);
+    }
+    setpgid(pid, pid);
+    close(p[0]);
+    *write_fd = p[1];
+    return pid;
+}
+
+// The door's group is gone: the guardian is told so and reaped.
+void release_guardian(door_run* run)
+{
+    if (run->guardian_fd >= 0) {
+        ssize_t ignored = write(run->guardian_fd, "x", 1);
+        (void)ignored;
+        close(run->guardian_fd);
+        run->guardian_fd = -1;
+    }
+    if (run->guardian > 0) {
+        int status;
+        while (waitpid(run->guardian, &status, 0) < 0 && errno == EINTR) {}
+        run->guardian = -1;
+    }
+}
+
 // The terminal to hand to the door: standard input, when it is lineward's
 // controlling terminal and lineward is in its foreground. Without this a
 // door in its own process group would be stopped when it reads the terminal.
@@ -573,9 +651,10 @@ int run_watched(const std::vector<std::string>& interpreter_args, status_watch* 
         return LINEWARD_EXIT_FAILED_START;
     }
     run.group = run.child;
+    run.guardian = start_guardian(run.group, signals.fd, &run.guardian_fd);
 
-    // The watcher thread starts only now: the door was forked while lineward
-    // had a single thread.
+    // The watcher thread starts only now: the door and the guardian were
+    // forked while lineward had a single thread.
     carrier_watcher watcher;
     watch_method method = WATCH_NONE;
     if (watch != nullptr) {
@@ -608,6 +687,7 @@ int run_watched(const std::vector<std::string>& interpreter_args, status_watch* 
     stop_carrier_watcher(&watcher);
     // Whatever the door left running in its group (or orphaned) goes too.
     end_everything(&run, LINEWARD_GRACE_MS);
+    release_guardian(&run);
 
     if (run.terminal_fd >= 0) tcsetpgrp(run.terminal_fd, getpgrp());
     restore_signals(&signals);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,6 +217,26 @@ TEST_F(LinewardRun, OtherBitsOfTheWordDoNotEndTheDoor)
     EXPECT_FALSE(process_gone(pids.door));
     fake_bbs_set_word(&bbs, address, 0x7FFF);
     EXPECT_EQ(finish(pid), 0);
+    expect_all_gone(pids);
+}
+
+TEST_F(LinewardRun, AKilledLinewardStillEndsTheDoorsWholeGroup)
+{
+    // The door and its helper ignore SIGHUP; lineward gets SIGKILL, which it
+    // cannot catch. The test stands in for init and reaps what is left to it.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    door_pids pids;
+    pid_t pid = start_looping_door("loop-ignore-hup", &pids);
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {}
+        if (group_gone(pids.door_group) && process_gone(pids.door) && process_gone(pids.helper)) break;
+        usleep(10000);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
     expect_all_gone(pids);
 }
 
