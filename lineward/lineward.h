@@ -138,7 +138,8 @@ std::vector<std::string> build_interpreter_args(const char* comspec,
 // SIGQUIT and SIGTERM to that group, and (when watch is not null) ends the
 // group once when the carrier is lost. A watch whose word is mapped is slept
 // on, with a read at least every fallback_ms; else the word is read every
-// LINEWARD_POLL_MS. Waits until the interpreter and every process it left
+// LINEWARD_POLL_MS. A guardian process ends the group should lineward be
+// killed meanwhile. Waits until the interpreter and every process it left
 // behind are gone. Returns lineward's exit status: 0 when the carrier was
 // lost, else the interpreter's exit code (128 + the signal number when a
 // signal ended it), 255 when it could not be started.
