@@ -62,7 +62,7 @@ void edit_directory_parent(const char* prompt, const char* name, char (&dir)[64]
     int length;
     {
         changes_guard guard;  // the field's own mark; only a new directory counts
-        length = input_field(CENTERED, 0, 0, prompt, parent, int(PARENT_MAX), FIELD_EDIT | FIELD_UPPER);
+        length = input_field(field_mode(), 0, 0, prompt, parent, int(PARENT_MAX), FIELD_EDIT | FIELD_UPPER);
     }
     if (length <= 0) return;
     char made[sizeof dir];
@@ -83,7 +83,7 @@ void edit_sif_name(const char* prompt, char (&field)[9]) {
     char name[sizeof field];
     std::memcpy(name, field, sizeof name);
     changes_guard guard;
-    if (input_field(CENTERED, 0, 0, prompt, name, int(sizeof field - 1), FIELD_EDIT | FIELD_UPPER) < 0) return;
+    if (input_field(field_mode(), 0, 0, prompt, name, int(sizeof field - 1), FIELD_EDIT | FIELD_UPPER) < 0) return;
     if (name[0] && !code_valid(name)) {
         set_help("BCONSYS", 101);
         show_message("Invalid SIF Name");
@@ -203,7 +203,10 @@ void edit_advanced_options() {
               .width = 60,
               .cur = &advanced_cur,
               .label_width = 27,
-              .key = help("BCONSYS", 30)},
+              .key = help("BCONSYS", 30),
+              // Its wide boxes reach left of the window, which does not
+              // cover them when it is drawn again.
+              .field_mode = CENTERED_SAVED},
              {
                  text("New User Magic Word", main_cfg.new_magic_word, help("BCONSYS", 31), {.kmode = UPPER_TEXT}),
                  directory_row("Data Directory", "Data Dir Parent", "DATA", main_cfg.data_dir, help("BCONSYS", 32)),

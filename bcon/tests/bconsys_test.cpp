@@ -377,6 +377,28 @@ TEST_F(SystemArea, DataDirectoryParentEdit) {
     expect_saved({{OFF_DATA_DIR, str_bytes("D:\\NEWBBS\\DATA\\", 64)}});
 }
 
+// The screen of "Advanced Options" over "System Configuration" with item
+// `item` highlighted, as it is drawn before and after that item's input box
+// was opened and cancelled: the box must leave nothing behind.
+TEST_F(SystemArea, AdvancedOptionsInputsLeaveNoDrawingBehind) {
+    press({KEY_ESC_CODE});
+    edit_system_config();  // its window stays on the screen under the sub-menu
+    for (int item = 0; item <= 13; ++item) {
+        SCOPED_TRACE(item);
+        script_screen::key(KEY_HOME_CODE);
+        for (int i = 0; i < item; ++i) script_screen::key(KEY_DOWN_CODE);
+        press({KEY_ESC_CODE});
+        edit_advanced_options();
+        const std::string before = script_screen::dump();
+        pick(item);
+        press({KEY_ESC_CODE, KEY_ESC_CODE});  // cancel the input, leave the menu
+        edit_advanced_options();
+        EXPECT_EQ(script_screen::pending(), 0u);
+        const std::string after = script_screen::dump();
+        EXPECT_TRUE(after == before) << "left behind:\n" << after;
+    }
+}
+
 TEST_F(SystemArea, WarningDaysOf300AreStoredAs44) {
     pick(10);
     pick(8);
