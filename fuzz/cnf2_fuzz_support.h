@@ -13,6 +13,8 @@
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
+#include "cnf/tests/test_messages.h"
+#include "fuzz/special_files.h"
 
 namespace cnf2_fuzz {
 
@@ -43,6 +45,37 @@ inline void write_scratch_file(const char* name, const uint8_t* data, size_t siz
     if (!f) abort();
     if (size && std::fwrite(data, 1, size, f) != size) abort();
     std::fclose(f);
+}
+
+// The round trip of the MSGS.CNF and FILE.CNF targets: the input is read,
+// its image built and read back, and freed; the image built from a read
+// must read back to itself. Depending on the input's size the file is first
+// replaced by a pipe, a device or a directory, which the reader must refuse,
+// or grows while it is read, which must not change the image.
+template <typename Read, typename Image, typename Free>
+void image_round_trip(const char* name, const uint8_t* data, size_t size, Read read, Image image,
+                      Free free_image) {
+    const std::string host = scratch_dir() + "/" + name;
+    const fuzz_special::kind kind = fuzz_special::kind_for(size);
+    set_up_globals();
+    if (fuzz_special::is_special(kind)) {
+        fuzz_special::make(kind, host);
+        if (read(test_reader_messages)) abort();
+        free_image();
+        fuzz_special::remove(host);
+    }
+    write_scratch_file(name, data, size);
+    if (!read(test_reader_messages)) abort();  // only memory can fail
+    const cnf_image once = image();
+    if (kind == fuzz_special::kind::growing) {
+        write_scratch_file(name, data, size);
+        if (!fuzz_special::read_growing(host, read)) abort();
+        if (image().bytes() != once.bytes()) abort();
+    }
+    write_scratch_file(name, once.bytes().data(), once.size());
+    if (!read(test_reader_messages)) abort();
+    if (image().bytes() != once.bytes()) abort();
+    free_image();
 }
 
 }  // namespace cnf2_fuzz

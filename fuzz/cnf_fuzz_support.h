@@ -83,8 +83,7 @@ template <typename Read, typename Write, typename Free>
 void round_trip(const char* name, const uint8_t* data, size_t size, Read read, Write write,
                 Free free_image, bool exact) {
     const fuzz_special::kind kind = fuzz_special::kind_for(size);
-    if (kind == fuzz_special::kind::fifo || kind == fuzz_special::kind::device ||
-        kind == fuzz_special::kind::directory)
+    if (fuzz_special::is_special(kind))
         expect_refused(name, kind, read, free_image);
     set_up_globals();
     write_scratch_file(name, data, size);
@@ -96,27 +95,26 @@ void round_trip(const char* name, const uint8_t* data, size_t size, Read read, W
         abort();
     free_image();
     const std::vector<char> first = read_scratch_file(name);
-    if (kind == fuzz_special::kind::growing) {
-        // The same input again, growing under the reader: the same save.
-        set_up_globals();
-        write_scratch_file(name, data, size);
-        if (!fuzz_special::read_growing(scratch_dir() + name, read))
+    // Read through read_with and write: does the save agree with the first?
+    auto save_agrees = [&](auto read_with) {
+        if (!read_with())
             abort();
         if (!write())
             abort();
         free_image();
-        const std::vector<char> grown = read_scratch_file(name);
-        if (exact ? first != grown : first.size() != grown.size())
+        const std::vector<char> saved = read_scratch_file(name);
+        return exact ? saved == first : saved.size() == first.size();
+    };
+    if (kind == fuzz_special::kind::growing) {
+        // The same input again, growing under the reader: the same save.
+        set_up_globals();
+        write_scratch_file(name, data, size);
+        if (!save_agrees([&] { return fuzz_special::read_growing(scratch_dir() + name, read); }))
             abort();
     }
+    // A file this program wrote must read back to the same save.
     set_up_globals();
-    if (!read(test_reader_messages))
-        abort();  // a file this program wrote must read back
-    if (!write())
-        abort();
-    free_image();
-    const std::vector<char> second = read_scratch_file(name);
-    if (exact ? first != second : first.size() != second.size())
+    if (!save_agrees([&] { return read(test_reader_messages); }))
         abort();
 }
 

@@ -33,6 +33,9 @@ inline kind kind_for(size_t size) {
     }
 }
 
+// A kind that every reader must refuse.
+inline bool is_special(kind k) { return k == kind::fifo || k == kind::device || k == kind::directory; }
+
 // Puts a named pipe, a link to /dev/zero or a directory at host_path.
 inline void make(kind k, const std::string& host_path) {
     std::error_code ec;

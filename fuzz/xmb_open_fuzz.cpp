@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     xmb_set_clock(&fake_clock);
     snprintf(xmb_base_path, sizeof xmb_base_path, "%s/BASE", cnf2_fuzz::scratch_dir().c_str());
     const fuzz_special::kind kind = fuzz_special::kind_for(size);
-    if (kind == fuzz_special::kind::fifo || kind == fuzz_special::kind::device ||
-        kind == fuzz_special::kind::directory)
+    if (fuzz_special::is_special(kind))
         expect_special_header_refused(kind);
     cnf2_fuzz::write_scratch_file("BASE.XHD", data, size);
     const std::vector<uint8_t> before(data, data + size);
