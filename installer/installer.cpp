@@ -429,6 +429,11 @@ void fill_main_menu() {
 
 }  // namespace
 
+std::vector<const char*> installer_help_texts() {
+    return {main_menu_help, disk1_help,        disk2_help, source_path_help,
+            target_path_help, disk_prompt_help, abort_help};
+}
+
 bool run_installation() {
     const std::string& target = settings.target_path;
     if (!mkdir_if_missing(dir_name(target)) || !mkdir_if_missing(target + "EXEC")) return false;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // ---- File sets -------------------------------------------------------------
 
@@ -72,6 +73,10 @@ int install_exit(int code);
 // Installation"). Returns true when everything was installed and bcon has
 // run; false when a step failed or was cancelled (the main menu follows).
 bool run_installation();
+
+// The inline help texts of the menus and fields (a test checks that each
+// fits the help window).
+std::vector<const char*> installer_help_texts();
 
 // The closing notice for a tree installed at target (printed on out, the
 // highlighted line in bold when emphasise is set).

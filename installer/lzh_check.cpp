@@ -29,7 +29,7 @@ uint32_t get32(const std::string& b, size_t at) {
 // outside the extraction directory (absolute, a drive, or a ".." part).
 bool safe_path(const std::string& stored, std::string* joined) {
     if (stored.empty()) return false;
-    if (stored[0] == '/' || stored[0] == '\\') return false;
+    if (stored[0] == '/' || stored[0] == '\\' || stored[0] == '\xFF') return false;
     if (stored.size() >= 2 && stored[1] == ':') return false;
     std::string out, part;
     auto flush = [&]() {

@@ -349,3 +349,26 @@ TEST_F(InstallFailure, DiskFullDuringTheCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each text fits the help window: at most 18 lines of at most 73 cells
+// (0x01 and 0x02 switch the colour and take no cell).
+TEST(InstallerHelp, EveryTextFitsTheWindow) {
+    for (const char* text : installer_help_texts()) {
+        int lines = 1, cells = 0;
+        for (const char* p = text; *p; ++p) {
+            if (*p == '\r') continue;
+            if (*p == '\n') {
+                ++lines;
+                cells = 0;
+            } else if (*p != '\x01' && *p != '\x02') {
+                ++cells;
+                EXPECT_LE(cells, 73) << text;
+            }
+        }
+        EXPECT_LE(lines, 18) << text;
+    }
+}
+
+}  // namespace
