@@ -64,6 +64,12 @@ long block_write(int handle, const void* buf, uint32_t count) {
 
 // ---- copy_file ----------------------------------------------------------------
 
+bool same_file(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::string host_a, host_b;
+    return dos_host_path(a, &host_a) && dos_host_path(b, &host_b) && host_a == host_b;
+}
+
 std::vector<copy_step> copy_steps(uint32_t length) {
     std::vector<copy_step> steps;
     uint32_t copied = 0;
@@ -102,13 +108,6 @@ void draw_copy_box(const std::string& src, const std::string& dst) {
     }
     con_gotoxy(72, BOX_TOP + 1);
     con_attr(inside);
-}
-
-// Same file: identical texts, or texts that name the same host file.
-bool same_file(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    std::string host_a, host_b;
-    return dos_host_path(a, &host_a) && dos_host_path(b, &host_b) && host_a == host_b;
 }
 
 // What a failed copy shows: the message, then a key.

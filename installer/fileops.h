@@ -34,6 +34,10 @@ struct copy_step {
 };
 std::vector<copy_step> copy_steps(uint32_t length);
 
+// Whether two DOS paths name the same file: the same text, or the same host
+// file after translation.
+bool same_file(const std::string& a, const std::string& b);
+
 // Copies src to dst (DOS paths) in a box "Copying ... to ...". 0 on success,
 // also when both name the same file; -1 after a message ("ERR_OPEN",
 // "ERR_LEN", "ERR_ALLOC", "ERR_READ", "ERR_WRITE" and the path) and a key.

@@ -232,7 +232,11 @@ constexpr int FIELD_TOP = 15;
 void edit_path(int mode, const char* prompt, std::string* path, int max) {
     char buf[256];
     std::snprintf(buf, sizeof buf, "%s", path->c_str());
+    // A longer value (a default source that has no shorter name) is edited
+    // in a field as wide as itself, which may reach past the area the menu
+    // repaints: the screen under it is saved then.
     const int field_max = std::max(max, static_cast<int>(std::strlen(buf)));
+    if (field_max > max) mode |= UI_SAVE_UNDER;
     if (input_field(mode, 0, FIELD_TOP, prompt, buf, field_max, FIELD_EDIT) > 0)
         *path = with_backslash(path_case(buf));
 }
@@ -369,7 +373,7 @@ bool install_set(int index) {
     const int rc = run_archiver(settings.source_path, copy, target + set.extract_to);
     if (exec && rc == 0) make_programs_read_only(target + "EXEC\\");
     // The copy goes in any case; the source archive is the one to keep.
-    if (copy != settings.source_path + set.archive) dos_delete(copy);
+    if (!same_file(copy, settings.source_path + set.archive)) dos_delete(copy);
     return rc == 0;
 }
 

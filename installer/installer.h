@@ -28,8 +28,9 @@ extern const file_set file_sets[FILE_SETS];
 
 constexpr int TARGET_PATH_MAX = 20;  // characters before the closing backslash
 // The source field is wider than the 30 characters a diskette path needed,
-// as the installer's own directory (the default) is a host path.
-constexpr int SOURCE_PATH_MAX = 60;
+// as the installer's own directory (the default) is a host path: 55, the
+// widest that stays inside the area the main menu repaints.
+constexpr int SOURCE_PATH_MAX = 55;
 
 struct installer_settings {
     std::string target_path = "C:\\BRBS\\";  // always ends in '\'

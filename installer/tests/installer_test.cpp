@@ -372,3 +372,79 @@ TEST(InstallerHelp, EveryTextFitsTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Installation, TryAgainLooksForTheArchiveAgain) {
+    pick(4);
+    headless_snapshot();
+    pick(1);  // Okay, Try Again: still missing, the prompt comes back
+    headless_snapshot();
+    keys({KEY_ESC_CODE});
+    abort_installation();
+    EXPECT_EQ(run({"BBS"}), 0);
+    ASSERT_EQ(headless_snapshots().size(), 2u);
+    for (const std::string& shot : headless_snapshots())
+        EXPECT_TRUE(shows(shot, "Insert Distribution Disk 1")) << shot;
+    EXPECT_FALSE(exists("BBS/BCON.RAN"));
+}
+
+TEST_F(Installation, SourceInsideTheTargetKeepsItsArchives) {
+    // The archives already lie where the installation copies them to: the
+    // copy is left out, and the archives stay.
+    make_dir("BBS/EXEC");
+    write_all_archives();
+    ::rename(host("dist/EXEC.LZH").c_str(), host("BBS/EXEC/EXEC.LZH").c_str());
+    pick(0);
+    pick(5);  // disk 1: None
+    pick(0);  // EXEC on
+    keys({KEY_ESC_CODE});
+    pick(1);
+    pick(4);  // disk 2: None
+    keys({KEY_ESC_CODE});
+    pick(2);  // Source Path
+    type_text("BBS\\EXEC\r");
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    EXPECT_TRUE(exists("BBS/EXEC/EXEC.LZH"));
+    EXPECT_TRUE(exists("BBS/EXEC/bcon"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InstallerTest, EditedPathsEndInASeparator) {
+    pick(2);  // Source Path
+    type_text("/srv/dist\r");
+    pick(3);  // Target Path
+    type_text("c:\\new\r");
+    headless_snapshot();
+    pick(3);  // an emptied field keeps the path it had
+    for (int i = 0; i < 25; ++i) keys({KEY_BS_CODE});
+    keys({KEY_ENTER_CODE});
+    abort_installation();
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(settings.source_path, "/srv/dist/");
+    EXPECT_EQ(settings.target_path, "C:\\NEW\\");
+    // The fields left nothing behind on the backdrop.
+    const std::vector<std::string> rows = [] {
+        std::vector<std::string> out;
+        std::string shot = last_snapshot();
+        size_t pos = 0, end;
+        while ((end = shot.find('\n', pos)) != std::string::npos) {
+            out.push_back(shot.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        return out;
+    }();
+    ASSERT_EQ(rows.size(), 24u);
+    const std::string backdrop = "\xE2\x96\x91";  // the shaded block, as the dump writes it
+    for (size_t r = 17; r < 23; ++r) {
+        std::string all;
+        for (int c = 0; c < 80; ++c) all += backdrop;
+        EXPECT_EQ(rows[r], all) << r;
+    }
+}
+
+}  // namespace
