@@ -247,6 +247,10 @@ int dos_spawn_wait(const std::string& program, const std::vector<std::string>& a
 int dos_spawn_output(const std::string& program, const std::vector<std::string>& args,
                      void (*on_output)(const char* text, size_t n, void* context), void* context);
 
+// The host path of this program's own executable (argv0 when the system
+// cannot tell), for the files that lie beside it.
+std::string dos_program_path(const char* argv0);
+
 // ---- Test hooks --------------------------------------------------------
 
 // Make the n-th dos_write from now on fail (n >= 1) with DOS_ERR_WRITE_FAULT;

@@ -155,3 +155,10 @@ int dos_spawn_output(const std::string& program, const std::vector<std::string>&
     ::close(fds[0]);
     return wait_for(pid, program);
 }
+
+std::string dos_program_path(const char* argv0) {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) return std::string(buf, static_cast<size_t>(n));
+    return argv0 ? argv0 : "";
+}

@@ -28,9 +28,6 @@ tmux_keys F1
 tmux_wait_for "Online Help"
 tmux_wait_for "Press ESC to leave the configuration utility."
 tmux_keys Escape
-tmux_keys Escape
-tmux_wait_for "Exit BCON"
-tmux_keys Enter
-rc=$(tmux_wait_exit) || exit 1
-[ "$rc" = 0 ] || fail "bcon exit code $rc"
+tmux_wait_for "Configure"
+bcon_exit
 echo "install test passed"

@@ -87,3 +87,14 @@ TEST_F(spawn_test, output_is_handed_over_while_the_program_runs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramPath, NamesThisExecutable) {
+    const std::string path = dos_program_path("fallback");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path[0], '/');
+    EXPECT_NE(path.find("dosfs"), std::string::npos) << path;  // the test program itself
+}
+
+}  // namespace

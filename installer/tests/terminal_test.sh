@@ -69,12 +69,5 @@ tmux_wait_for "Command Shells"
 tmux_wait_for "Default"
 tmux_keys Escape
 tmux_wait_for "Configure"
-tmux_keys F1
-tmux_wait_for "Online Help"
-tmux_keys Escape
-tmux_keys Escape
-tmux_wait_for "Exit BCON"
-tmux_keys Enter
-rc=$(tmux_wait_exit) || exit 1
-[ "$rc" = 0 ] || fail "bcon exit code $rc"
+bcon_exit
 echo "installer terminal test passed"

@@ -69,39 +69,31 @@ int run(const std::string& command, std::string* output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+lzh_member member(const std::string& path, const std::string& data, uint16_t mode, uint32_t mtime,
+                  bool is_dir = false) {
+    lzh_member m;
+    m.path = path;
+    m.data = data;
+    m.mode = mode;
+    m.mtime = mtime;
+    m.is_dir = is_dir;
+    return m;
+}
+
 TEST(LzhArchive, LhasaTestsAndExtractsIt) {
     temp_tree t;
     ASSERT_FALSE(t.path.empty());
-    std::vector<lzh_member> members;
-    lzh_member dir;
-    dir.path = "SUB";
-    dir.is_dir = true;
-    dir.mode = 0755;
-    members.push_back(dir);
-    lzh_member text;
-    text.path = "SUB/hello.txt";
-    text.data = "hello\r\n";
-    text.mtime = 1700000000;
-    members.push_back(text);
-    lzh_member binary;
-    binary.path = "data.bin";
-    for (int i = 0; i < 70000; ++i) binary.data += static_cast<char>((i * 31) & 0xFF);
-    binary.mtime = 1600000000;
-    members.push_back(binary);
-    lzh_member program;
-    program.path = "run";
-    program.data = "#!/bin/sh\n";
-    program.mode = 0755;
-    program.mtime = 1600000000;
-    members.push_back(program);
-    // A header of exactly 256 bytes gets a padding byte, so that its first
-    // byte is not read as the end mark.
-    lzh_member padded;
-    padded.path = std::string(217, 'p');
-    padded.data = "padded";
-    padded.mtime = 1600000000;
-    ASSERT_EQ(lzh_member_bytes(padded).size(), 257u + 6);
-    members.push_back(padded);
+    std::vector<lzh_member> members = {
+        member("SUB", "", 0755, 0, true),
+        member("SUB/hello.txt", "hello\r\n", 0644, 1700000000),
+        member("data.bin", "", 0644, 1600000000),
+        member("run", "#!/bin/sh\n", 0755, 1600000000),
+        // A header of exactly 256 bytes gets a padding byte, so that its
+        // first byte is not read as the end mark.
+        member(std::string(217, 'p'), "padded", 0644, 1600000000),
+    };
+    for (int i = 0; i < 70000; ++i) members[2].data += static_cast<char>((i * 31) & 0xFF);
+    ASSERT_EQ(lzh_member_bytes(members[4]).size(), 257u + 6);
 
     const std::string archive = t.path + "/test.lzh";
     {
