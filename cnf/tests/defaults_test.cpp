@@ -176,7 +176,7 @@ TEST_F(DefaultBbs, SampleDoorsListedOnRequest) {
     EXPECT_EQ(read_file("DOORS/CTRL/XTRN.CNF").size(), 10u + 107 + 2 * 352);
     ASSERT_EQ(dos_chdir(path("DOORS\\CTRL")), 0);
     set_field(ctrl_dir, "..\\CTRL\\");
-    ASSERT_TRUE(read_xtrn_cnf(bcon_reader_messages));
+    ASSERT_TRUE(read_xtrn_cnf(test_reader_messages));
     ASSERT_EQ(xtrn_cfg.programs.count, 2);
     const struct {
         const char* code;
