@@ -220,11 +220,32 @@ void default_file_cfg() {
     set_field(text->code, "GENERAL");
 }
 
+bool default_sample_doors = false;
+
+namespace {
+
+void add_sample_door(const char* name, const char* code, const char* cmd, const char* start_dir) {
+    xtrn_program* p = list_append(xtrn_cfg.programs);
+    p->section = 0;
+    set_field(p->name, name);
+    set_field(p->code, code);
+    set_field(p->cmd, cmd);
+    set_field(p->start_dir, start_dir);
+    // Plain programs on standard input and output, any number of nodes at once.
+    p->flags = XTRN_MULTIUSER | XTRN_INTERCEPT_IO;
+}
+
+}  // namespace
+
 void default_xtrn_cfg() {
     free_xtrn_cfg();
     xtrn_section* section = list_append(xtrn_cfg.sections);
     set_field(section->name, "Main");
     set_field(section->code, "MAIN");
+    if (default_sample_doors) {
+        add_sample_door("Hello, Caller", "HELLO", "./hello", "..\\XTRN\\HELLO");
+        add_sample_door("Guess the Number", "GUESS", "./guess", "..\\XTRN\\GUESS");
+    }
 }
 
 void default_chat_cfg() {

@@ -15,6 +15,10 @@
 
 #include <string>
 
+// When set (mkbbs --sample-doors), the default XTRN.CNF also lists the
+// sample doors of the distribution set, XTRN\HELLO and XTRN\GUESS.
+extern bool default_sample_doors;
+
 // Fill the images with the defaults (the previous images are freed first).
 void default_main_cfg();
 void default_node_cfg();

@@ -251,6 +251,17 @@ bool dos_wildcard_match(const std::string& pattern, const std::string& name);
 // ended it, or -1 when it could not be started.
 int dos_spawn_wait(const std::string& program, const std::vector<std::string>& args);
 
+// The same, with the program's standard output and standard error read
+// through a pipe and handed to on_output (in pieces, as they arrive) while it
+// runs; its standard input is the null device. Used to show an outside
+// program's messages inside our own screen.
+int dos_spawn_output(const std::string& program, const std::vector<std::string>& args,
+                     void (*on_output)(const char* text, size_t n, void* context), void* context);
+
+// The host path of this program's own executable (argv0 when the system
+// cannot tell), for the files that lie beside it.
+std::string dos_program_path(const char* argv0);
+
 // ---- Test hooks --------------------------------------------------------
 
 // Make the n-th dos_write from now on fail (n >= 1) with DOS_ERR_WRITE_FAULT;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "screen/backend.h"
 #include "screen/cp437.h"
@@ -13,7 +15,7 @@
 
 namespace {
 
-enum class event_kind { key, mouse_move, mouse_release };
+enum class event_kind { key, mouse_move, mouse_release, snapshot };
 
 struct scripted_event {
     event_kind kind;
@@ -47,6 +49,7 @@ struct headless_state {
     int esc_limit = DEFAULT_ESC_LIMIT;
     int esc_fed = 0;
     uint64_t refreshes = 0;
+    std::vector<std::string> snapshots;
 };
 
 headless_state state;
@@ -81,7 +84,17 @@ void feed_esc_or_abort() {
 
 void hl_refresh() { ++state.refreshes; }
 
+// Snapshot marks at the head of the script are taken when the program next
+// looks for input.
+void take_snapshots() {
+    while (!state.script.empty() && state.script.front().kind == event_kind::snapshot) {
+        state.snapshots.push_back(headless_dump());
+        state.script.pop_front();
+    }
+}
+
 uint16_t hl_key(bool peek) {
+    take_snapshots();
     if (state.script.empty() || state.script.front().kind != event_kind::key) return 0;
     uint16_t code = state.script.front().key;
     if (!peek) state.script.pop_front();
@@ -93,6 +106,7 @@ uint16_t hl_key(bool peek) {
 // per wait, so a drag is seen step by step). With nothing scripted the wait
 // lasts its whole timeout on the fake clock, then an ESC is fed.
 bool hl_wait_input(int timeout_ms) {
+    take_snapshots();
     if (state.script.empty()) {
         if (timeout_ms > 0) state.ticks += static_cast<uint64_t>(timeout_ms);
         feed_esc_or_abort();
@@ -170,6 +184,9 @@ bool headless_mouse_visible() { return state.mouse_visible; }
 uint64_t headless_bell_count() { return state.bells; }
 
 size_t headless_pending() { return state.script.size(); }
+
+void headless_snapshot() { state.script.push_back({event_kind::snapshot}); }
+const std::vector<std::string>& headless_snapshots() { return state.snapshots; }
 
 void headless_set_exhausted_esc_limit(int count) { state.esc_limit = count < 0 ? 0 : count; }
 

@@ -31,6 +31,13 @@ uint64_t headless_bell_count();
 // Number of queued input events not yet consumed.
 size_t headless_pending();
 
+// Queue a snapshot mark: when the program next asks for input with the mark
+// at the head of the script, the whole screen (as headless_dump gives it) is
+// recorded. Lets a test see a window that is closed again before the
+// program returns.
+void headless_snapshot();
+const std::vector<std::string>& headless_snapshots();
+
 // When the script runs dry, the backend feeds ESC keys so that a program under
 // test can leave its menus; after this many of them it aborts the process with
 // a message, so that a test which loops forever fails instead of hanging.

@@ -1,7 +1,9 @@
 // mkbbs: writes a fresh BBS tree with a default configuration.
 //
-//   mkbbs <target dir>
+//   mkbbs [--sample-doors] <target dir>
 //
+// --sample-doors also lists the sample doors of the distribution set in
+// XTRN.CNF (the default configuration the installer puts in place).
 // The target directory is created when missing. See cnf/defaults.h for what
 // the tree holds.
 #include <cstdio>
@@ -31,9 +33,14 @@ void no_notice(const char*) {}
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--sample-doors") {
+        default_sample_doors = true;
+        --argc;
+        ++argv;
+    }
     if (argc != 2 || argv[1][0] == '\0' || std::string(argv[1]) == "-h" ||
         std::string(argv[1]) == "--help") {
-        std::fprintf(stderr, "usage: mkbbs <target dir>\n");
+        std::fprintf(stderr, "usage: mkbbs [--sample-doors] <target dir>\n");
         return 2;
     }
     const cnf_reporter reporter = {no_notice, print_text, print_error, print_message};

@@ -220,3 +220,28 @@ TEST_F(DefaultBbs, UnusableTargetIsReported) {
     EXPECT_FALSE(make_default_bbs(path("PLAIN\\BBS"), &error));
     EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
 }
+
+TEST_F(DefaultBbs, SampleDoorsListedOnRequest) {
+    default_sample_doors = true;
+    std::string error;
+    const bool made = make_default_bbs(path("DOORS"), &error);
+    default_sample_doors = false;
+    ASSERT_TRUE(made) << error;
+    EXPECT_EQ(read_file("DOORS/CTRL/XTRN.CNF").size(), 10u + 107 + 2 * 352);
+    ASSERT_EQ(dos_chdir(path("DOORS\\CTRL")), 0);
+    set_field(ctrl_dir, "..\\CTRL\\");
+    ASSERT_TRUE(read_xtrn_cnf(test_reader_messages));
+    ASSERT_EQ(xtrn_cfg.programs.count, 2);
+    const struct {
+        const char* code;
+        const char* cmd;
+        const char* start_dir;
+    } doors[] = {{"HELLO", "./hello", "..\\XTRN\\HELLO"}, {"GUESS", "./guess", "..\\XTRN\\GUESS"}};
+    for (int i = 0; i < 2; ++i) {
+        const xtrn_program& p = *xtrn_cfg.programs[i];
+        EXPECT_STREQ(p.code, doors[i].code);
+        EXPECT_STREQ(p.cmd, doors[i].cmd);
+        EXPECT_STREQ(p.start_dir, doors[i].start_dir);
+        EXPECT_EQ(p.section, 0);
+    }
+}

@@ -67,3 +67,34 @@ TEST_F(spawn_test, open_handles_are_not_inherited) {
 }
 
 }  // namespace
+
+namespace {
+
+void collect(const char* text, size_t n, void* context) {
+    static_cast<std::string*>(context)->append(text, n);
+}
+
+TEST_F(spawn_test, output_is_handed_over_while_the_program_runs) {
+    std::string out;
+    const int rc = dos_spawn_output("/bin/sh", {"-c", "echo one; echo two >&2; read x && echo read; exit 4"},
+                                    collect, &out);
+    EXPECT_EQ(rc, 4);
+    // Standard error comes through as well; standard input is empty.
+    EXPECT_EQ(out, "one\ntwo\n");
+    out.clear();
+    EXPECT_EQ(dos_spawn_output("dosfs-no-such-program", {}, collect, &out), -1);
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProgramPath, NamesThisExecutable) {
+    const std::string path = dos_program_path("fallback");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path[0], '/');
+    EXPECT_NE(path.find("dosfs"), std::string::npos) << path;  // the test program itself
+}
+
+}  // namespace

@@ -26,6 +26,21 @@ TEST_F(Headless, KeysComeOutInScriptOrderAndPeekLeavesThem) {
     EXPECT_EQ(headless_pending(), 0u);
 }
 
+TEST_F(Headless, SnapshotRecordsTheScreenWhenInputIsNextAskedFor) {
+    headless_snapshot();
+    headless_key(KEY_F1);
+    headless_snapshot();
+    screen_put(0, 0, 'A', 7);
+    EXPECT_EQ(screen_key(true), KEY_F1);  // the first mark is taken here
+    screen_put(0, 0, 'B', 7);
+    EXPECT_EQ(screen_key(false), KEY_F1);
+    EXPECT_TRUE(screen_wait_input(0));    // the second mark, then ESC is fed
+    ASSERT_EQ(headless_snapshots().size(), 2u);
+    EXPECT_EQ(headless_snapshots()[0].substr(0, 1), "A");
+    EXPECT_EQ(headless_snapshots()[1].substr(0, 1), "B");
+    EXPECT_EQ(screen_key(false), KEY_ESC_CODE);
+}
+
 TEST_F(Headless, WaitReturnsAtOnceWhenAKeyIsQueued) {
     headless_key(KEY_DOWN_CODE);
     uint64_t before = screen_ticks_ms();

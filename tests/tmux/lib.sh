@@ -57,3 +57,14 @@ tmux_wait_gone() {
     tmux_screen >&2
     return 1
 }
+
+# bcon_exit: from bcon's top menu "Configure", ESC and "Exit BCON", then
+# checks that bcon ended with status 0.
+bcon_exit() {
+    local rc
+    tmux_keys Escape
+    tmux_wait_for "Exit BCON" || exit 1
+    tmux_keys Enter
+    rc=$(tmux_wait_exit) || exit 1
+    [ "$rc" = 0 ] || fail "bcon exit code $rc"
+}

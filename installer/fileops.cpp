@@ -1,0 +1,274 @@
+// The installer's file operations.
+#include "installer/fileops.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "dosfs/dosfs.h"
+#include "installer/lzh_check.h"
+#include "screen/screen.h"
+#include "uifc/uifc.h"
+
+// ---- Directories and opening -------------------------------------------------
+
+int mkdir_if_missing(const std::string& path) {
+    const int attr = dos_get_attr(path);
+    if (attr >= 0 && (attr & DOS_A_SUBDIR)) return 1;
+    if (dos_mkdir(path) == 0) return 1;
+    char text[160];
+    if (dos_last_error() == DOS_ERR_INVALID_DRIVE && path.size() >= 2 && path[1] == ':')
+        std::snprintf(text, sizeof text, "Unable to Create Directory '%.30s': %c: is not in BRINDLE_DRIVES",
+                      path.c_str(), path[0]);
+    else
+        std::snprintf(text, sizeof text, "Unable to Create Directory '%.60s'", path.c_str());
+    show_message(text);
+    return 0;
+}
+
+int open_retry(const std::string& path, unsigned access) {
+    const bool read_only = (access & (DOS_O_WRONLY | DOS_O_RDWR)) == 0;
+    const dos_share share = read_only ? DOS_SH_DENY_WRITE : DOS_SH_DENY_ALL;
+    int handle = dos_open(path, access, share);
+    for (int retry = 0; handle < 0 && dos_last_error() == DOS_ERR_ACCESS_DENIED && retry < 100; ++retry)
+        handle = dos_open(path, access, share);
+    if (handle < 0 && dos_last_error() == DOS_ERR_ACCESS_DENIED) lputs("\a\r\nNOPEN: ACCESS DENIED\r\n\a");
+    return handle;
+}
+
+namespace {
+
+constexpr uint32_t MAX_PIECE = 32767;
+
+}  // namespace
+
+long block_read(int handle, void* buf, uint32_t count) {
+    auto* p = static_cast<char*>(buf);
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t piece = std::min(MAX_PIECE, count - done);
+        if (dos_read(handle, p + done, piece) != static_cast<long>(piece)) return -1;
+        done += piece;
+    }
+    return static_cast<long>(count);
+}
+
+long block_write(int handle, const void* buf, uint32_t count) {
+    const auto* p = static_cast<const char*>(buf);
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t piece = std::min(MAX_PIECE, count - done);
+        if (dos_write(handle, p + done, piece) != static_cast<long>(piece)) return -1;
+        done += piece;
+    }
+    return static_cast<long>(count);
+}
+
+// ---- copy_file ----------------------------------------------------------------
+
+bool same_file(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::string host_a, host_b;
+    return dos_host_path(a, &host_a) && dos_host_path(b, &host_b) && host_a == host_b;
+}
+
+std::vector<copy_step> copy_steps(uint32_t length) {
+    std::vector<copy_step> steps;
+    uint32_t copied = 0;
+    while (copied < length) {
+        unsigned percent = 0;
+        if (copied != 0) percent = static_cast<unsigned>(100.0 / (static_cast<double>(length) / copied));
+        steps.push_back({std::min(COPY_BLOCK, length - copied), percent});
+        copied += steps.back().piece;
+    }
+    return steps;
+}
+
+namespace {
+
+constexpr int BOX_LEFT = 5, BOX_RIGHT = 76, BOX_TOP = 13;  // 1-based
+constexpr uint8_t CH_TOP_LEFT = 0xC9, CH_TOP_RIGHT = 0xBB, CH_BOTTOM_LEFT = 0xC8;
+constexpr uint8_t CH_BOTTOM_RIGHT = 0xBC, CH_HORIZONTAL = 0xCD, CH_VERTICAL = 0xBA;
+
+void draw_copy_box(const std::string& src, const std::string& dst) {
+    char text[200];
+    std::snprintf(text, sizeof text, "Copying %s to %s...", src.c_str(), dst.c_str());
+    char line[80];
+    std::snprintf(line, sizeof line, " %-64.64s", text);
+    const uint8_t frame = make_attr(colour_high, colour_back);
+    const uint8_t inside = make_attr(colour_text, colour_back);
+    const int width = BOX_RIGHT - BOX_LEFT + 1;  // 72: corners and 70 between
+    for (int x = 0; x < width; ++x) {
+        const bool first = x == 0, last = x == width - 1;
+        const int col = BOX_LEFT - 1 + x;
+        screen_put(col, BOX_TOP - 1, first ? CH_TOP_LEFT : last ? CH_TOP_RIGHT : CH_HORIZONTAL, frame);
+        screen_put(col, BOX_TOP + 1, first ? CH_BOTTOM_LEFT : last ? CH_BOTTOM_RIGHT : CH_HORIZONTAL, frame);
+        if (first || last)
+            screen_put(col, BOX_TOP, CH_VERTICAL, frame);
+        else
+            screen_put(col, BOX_TOP, x - 1 < 65 ? static_cast<uint8_t>(line[x - 1]) : ' ', inside);
+    }
+    con_gotoxy(72, BOX_TOP + 1);
+    con_attr(inside);
+}
+
+// What a failed copy shows: the message, then a key.
+void copy_failure(const char* text) {
+    lputs(text);
+    screen_refresh();
+    ui_getkey(false);
+}
+
+std::string message(const char* format, const std::string& path) {
+    char text[300];
+    std::snprintf(text, sizeof text, format, path.c_str());
+    return text;
+}
+
+// Copies the open files; false after the failure message.
+bool copy_blocks(int in, int out, uint32_t length, const std::string& src, const std::string& dst) {
+    const uint32_t size = std::min(COPY_BLOCK, length);
+    char* buf = new (std::nothrow) char[size];
+    if (buf == nullptr) {
+        char text[300];
+        std::snprintf(text, sizeof text, "\r\nERR_ALLOC %s %lu", src.c_str(), static_cast<unsigned long>(size));
+        copy_failure(text);
+        return false;
+    }
+    bool ok = true;
+    for (const copy_step& step : copy_steps(length)) {
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "%2u%%\b\b\b", step.percent);
+        lputs(shown);
+        screen_refresh();
+        if (block_read(in, buf, step.piece) < 0) {
+            copy_failure(message("\r\nERR_READ %s", src).c_str());
+            ok = false;
+            break;
+        }
+        if (block_write(out, buf, step.piece) < 0) {
+            copy_failure(message("\r\nERR_WRITE %s", dst).c_str());
+            ok = false;
+            break;
+        }
+    }
+    delete[] buf;
+    return ok;
+}
+
+}  // namespace
+
+int copy_file(const std::string& src, const std::string& dst) {
+    if (same_file(src, dst)) return 0;
+    const int rows = last_row;
+    std::vector<uint8_t> saved(static_cast<size_t>(rows) * SCREEN_COLS * 2);
+    mouse_hide();
+    screen_save_rect(1, 1, SCREEN_COLS, rows, saved.data());
+    const uint8_t old_attr = static_cast<uint8_t>(con_attr(256));
+    draw_copy_box(src, dst);
+    screen_refresh();
+
+    bool ok = false;
+    bool made_dst = false;
+    const int in = open_retry(src, DOS_O_RDONLY);
+    int out = -1;
+    if (in < 0) {
+        copy_failure(message("\r\nERR_OPEN %s", src).c_str());
+    } else if ((out = open_retry(dst, DOS_O_WRONLY | DOS_O_CREAT | DOS_O_TRUNC)) < 0) {
+        copy_failure(message("\r\nERR_OPEN %s", dst).c_str());
+    } else {
+        made_dst = true;
+        const long length = dos_file_length(in);
+        if (length <= 0 || length > 0x7FFFFFFFL) {
+            copy_failure(message("\r\nERR_LEN %s", src).c_str());
+        } else if (copy_blocks(in, out, static_cast<uint32_t>(length), src, dst)) {
+            dos_ftime when{};
+            if (dos_get_ftime(in, &when) == 0) dos_set_ftime(out, when);
+            ok = true;
+        }
+    }
+    if (in >= 0) dos_close(in);
+    if (out >= 0 && dos_close(out) != 0 && ok) {
+        copy_failure(message("\r\nERR_WRITE %s", dst).c_str());
+        ok = false;
+    }
+    // Nothing half-copied stays behind.
+    if (!ok && made_dst) dos_delete(dst);
+
+    screen_restore_rect(1, 1, SCREEN_COLS, rows, saved.data());
+    con_attr(old_attr);
+    mouse_show();
+    screen_refresh();
+    return ok ? 0 : -1;
+}
+
+// ---- run_archiver ----------------------------------------------------------------
+
+std::string archiver_program(const std::string& source_path) {
+    const std::string own = source_path + "LHA";
+    const int attr = dos_get_attr(own);
+    std::string host;
+    if (attr >= 0 && !(attr & DOS_A_SUBDIR) && dos_host_path(own, &host)) return host;
+    return "lha";
+}
+
+namespace {
+
+void show_output(const char* text, size_t n, void*) {
+    for (size_t i = 0; i < n; ++i) lputc(static_cast<uint8_t>(text[i]));
+    screen_refresh();
+}
+
+void archiver_failure(const std::string& text) {
+    lputs(text.c_str());
+    screen_refresh();
+    ui_getkey(false);
+}
+
+int extract(const std::string& source_path, const std::string& archive, const std::string& dir) {
+    const lzh_scan scan = lzh_scan_file(archive);
+    if (!scan.ok) {
+        archiver_failure("\r\n" + archive + " cannot be extracted: " + scan.problem +
+                         ".  Hit any key to continue.");
+        return ARCHIVE_REFUSED;
+    }
+    const std::string program = archiver_program(source_path);
+    std::string host_archive, host_dir;
+    if (!dos_host_path(archive, &host_archive) || !dos_host_path(dir, &host_dir)) {
+        archiver_failure("\r\n" + dos_last_error_text() + ".  Hit any key to continue.");
+        return ARCHIVE_REFUSED;
+    }
+    const int rc = dos_spawn_output(program, {"xfw=" + host_dir, host_archive}, show_output, nullptr);
+    if (rc < 0) {
+        archiver_failure("\r\nCannot execute " + program + ".  Hit any key to continue.");
+        return ARCHIVER_NOT_STARTED;
+    }
+    if (rc != 0) {
+        char text[400];
+        std::snprintf(text, sizeof text, "\r\n%s returned error level %d.  Hit any key to continue.",
+                      program.c_str(), rc);
+        archiver_failure(text);
+    }
+    return rc;
+}
+
+}  // namespace
+
+int run_archiver(const std::string& source_path, const std::string& archive, const std::string& dir) {
+    const int rows = last_row + 1;
+    std::vector<uint8_t> saved(static_cast<size_t>(rows) * SCREEN_COLS * 2);
+    mouse_hide();
+    screen_save_rect(1, 1, SCREEN_COLS, rows, saved.data());
+    con_init(static_cast<uint16_t>(rows | CON_SETUP_TAB_EXPAND | CON_SETUP_LF_RETURNS));
+    const uint8_t old_attr = static_cast<uint8_t>(con_attr(7));
+    lputc('\f');
+    screen_refresh();
+
+    const int rc = extract(source_path, archive, dir);
+
+    lputc('\f');
+    screen_restore_rect(1, 1, SCREEN_COLS, rows, saved.data());
+    mouse_show();
+    con_init(static_cast<uint16_t>(last_row | CON_SETUP_TAB_EXPAND));
+    con_attr(old_attr);
+    screen_refresh();
+    return rc;
+}

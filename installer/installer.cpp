@@ -1,0 +1,525 @@
+// The installer: start-up, the main menu "Brindlemar Multinode BBS
+// Installation", the disk menus, the path fields, the disk prompt and the
+// installation steps.
+#include "installer/installer.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "dosfs/dosfs.h"
+#include "installer/fileops.h"
+#include "screen/screen.h"
+#include "uifc/input_field.h"
+#include "uifc/list_menu.h"
+#include "uifc/uifc.h"
+
+const file_set file_sets[FILE_SETS] = {
+    {"EXEC", 1, "Main Executables", "EXEC.LZH", "EXEC\\EXEC.LZH", "EXEC\\", {"EXEC", nullptr}},
+    {"CFGS", 1, "Default Configuration", "CFGS.LZH", "CFGS.LZH", "", {"CTRL", nullptr}},
+    {"TEXT", 1, "Text and Menus", "TEXT.LZH", "TEXT.LZH", "", {"CTRL", "TEXT"}},
+    {"DOCS", 1, "Documentation", "DOCS.LZH", "DOCS\\DOCS.LZH", "DOCS\\", {"DOCS", nullptr}},
+    {"UTIL", 2, "Utilities", "UTIL.LZH", "EXEC\\UTIL.LZH", "EXEC\\", {"EXEC", nullptr}},
+    {"XTRN", 2, "Online External Programs", "XTRN.LZH", "XTRN.LZH", "", {"XTRN", nullptr}},
+    {"XSDK", 2, "External Program SDK", "XSDK.LZH", "XTRN\\XSDK.LZH", "XTRN\\SDK\\", {"XTRN", "XTRN\\SDK"}},
+};
+
+installer_settings settings;
+
+namespace {
+
+// ---- Help texts (0x01 highlights, 0x02 inverts) ------------------------------
+
+const char* const main_menu_help =
+    "\x02 Brindlemar Installation \x02\r\n\r\n"
+    "If do not have the \x01" "Brindlemar Utilities Disk\x01 (Distribution Disk 2), be\r\n"
+    "sure to set \x01Install Distribution Disk 2\x01 to \x01None\x01.\r\n\r\n"
+    "When you are happy with the installation settings and the destination\r\n"
+    "path, select \x01Start Installation\x01 to continue or hit \x02 ESC \x02 to abort.";
+
+const char* const disk1_help =
+    "\x02 Distribution Disk 1 \x02\r\n\r\n"
+    "If you are a installing Brindlemar for the first time, it is suggested\r\n"
+    "that you install \x01" "All\x01 of Disk 1.\r\n\r\n"
+    "If for some reason, you wish to partially install Brindlemar or update\r\n"
+    "a previously installed version, you can toggle the installation of the\r\n"
+    "following file sets:\r\n\r\n"
+    "\x01" "EXEC\x01: Main executable files necessary for Brindlemar to run\r\n\r\n"
+    "\x01" "CFGS\x01: Default configuration files\r\n\r\n"
+    "\x01TEXT\x01: Text and menu files\r\n\r\n"
+    "\x01" "DOCS\x01: Online ASCII documentation for the system operator";
+
+const char* const disk2_help =
+    "\x02 Distribution Disk 2 \x02\r\n\r\n"
+    "This disk is optional for the execution of Brindlemar. This disk is\r\n"
+    "also referred to as the \x01" "Brindlemar Utilities Disk\x01.\r\n\r\n"
+    "If for some reason, you wish to partially install Brindlemar or update\r\n"
+    "a previously installed version, you can toggle the installation of the\r\n"
+    "following file sets:\r\n\r\n"
+    "\x01UTIL\x01: Utilities to enhance the operation of Brindlemar\r\n\r\n"
+    "\x01XTRN\x01: Online External Program Samples\r\n\r\n"
+    "\x01XSDK\x01: External Program Software Development Kit (for programmers)";
+
+const char* const source_path_help =
+    "\x02 Source Path \x02\r\n\r\n"
+    "This is the complete path (drive and directory) to install Brindlemar\r\n"
+    "from. The suggested path is \x01" "A:\\\x01, but any valid DOS drive and\r\n"
+    "directory may be used.";
+
+const char* const target_path_help =
+    "\x02 Target Path \x02\r\n\r\n"
+    "This is the complete path (drive and directory) to install Brindlemar\r\n"
+    "to. The suggested path is \x01" "C:\\BRBS\\\x01, but any valid DOS drive and\r\n"
+    "directory may be used.";
+
+const char* const disk_prompt_help =
+    "\x02 Insert Distribution Disk \x02\r\n\r\n"
+    "The archive of the next file set was not found in the \x01Source Path\x01.\r\n\r\n"
+    "\x01Skip This Disk\x01 leaves out every file set of this disk and goes on\r\n"
+    "with the next disk.\r\n\r\n"
+    "\x01Okay, Try Again\x01 looks for the archive again (after you have put the\r\n"
+    "disk in, or copied the archives into the source directory).\r\n\r\n"
+    "\x01" "Change Source Path...\x01 lets you name the directory that holds the\r\n"
+    "archives, and looks there.\r\n\r\n"
+    "\x02 ESC \x02 stops the installation and returns to the main menu.";
+
+const char* const abort_help =
+    "\x02 Abort Installation \x02\r\n\r\n"
+    "\x01Yes\x01 leaves the installation utility without installing anything.\r\n"
+    "\x01No\x01 returns to the installation settings.";
+
+// ---- The option list -----------------------------------------------------------
+
+char opt_text[LIST_MENU_MAX_ITEMS][OPT_LIST_TEXT_SIZE];
+const char* opt_list[LIST_MENU_MAX_ITEMS];
+
+void set_option(int n, const char* text) {
+    std::snprintf(opt_text[n], OPT_LIST_TEXT_SIZE, "%s", text);
+    opt_list[n] = opt_text[n];
+}
+
+void end_options(int n) { set_option(n, ""); }
+
+// ---- Paths ------------------------------------------------------------------------
+
+// A path with a drive letter is a DOS path and is kept in upper case, as the
+// configuration files keep paths; any other path (a host path such as
+// /srv/bbs, or a relative one) keeps the case it was given in, so that new
+// directories get the names the sysop typed.
+std::string path_case(std::string path) {
+    if (path.size() >= 2 && path[1] == ':')
+        for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return path;
+}
+
+bool ends_in_separator(const std::string& path) {
+    return !path.empty() && (path.back() == '\\' || path.back() == '/');
+}
+
+// Appends the closing separator: '/' to a host path ("/srv/bbs/"), '\' to
+// any other.
+std::string with_backslash(std::string path) {
+    if (!ends_in_separator(path)) path += !path.empty() && path[0] == '/' ? '/' : '\\';
+    return path;
+}
+
+// "C:\" and "\" are roots; other directories are named without the
+// trailing backslash.
+std::string dir_name(const std::string& path) {
+    if (path.size() <= 1 || (path.size() == 3 && path[1] == ':')) return path;
+    return ends_in_separator(path) ? path.substr(0, path.size() - 1) : path;
+}
+
+// The directory as the path layer names it: under a mapped drive
+// "C:\DIST", else its absolute host path ("/opt/brindlemar/dist").
+std::string dos_name_of_dir(const std::string& host_dir) {
+    std::string here, named;
+    if (!dos_getcwd(&here) || dos_chdir(host_dir) != 0) return host_dir;
+    if (!dos_getcwd(&named)) named = host_dir;
+    dos_chdir(here);
+    if (!named.empty() && named[0] == '\\')
+        for (char& c : named)
+            if (c == '\\') c = '/';
+    return named;
+}
+
+std::vector<std::string> path_parts(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '/') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+// dir relative to the current directory, e.g. "..\DIST\"; "" when there is
+// none.
+std::string relative_to_cwd(const std::string& host_dir) {
+    char cwd[PATH_MAX];
+    char* real = ::realpath(host_dir.c_str(), nullptr);
+    if (real == nullptr || ::getcwd(cwd, sizeof cwd) == nullptr) {
+        std::free(real);
+        return "";
+    }
+    const std::vector<std::string> to = path_parts(real), from = path_parts(cwd);
+    std::free(real);
+    size_t common = 0;
+    while (common < to.size() && common < from.size() && to[common] == from[common]) ++common;
+    std::string rel;
+    for (size_t i = common; i < from.size(); ++i) rel += "..\\";
+    for (size_t i = common; i < to.size(); ++i) rel += to[i] + "\\";
+    return rel.empty() ? ".\\" : rel;
+}
+
+}  // namespace
+
+bool target_from_argument(const char* arg, std::string* target) {
+    std::string text = std::string(arg).substr(0, TARGET_PATH_MAX);
+    if (text.size() == 1 && !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+    if (text.size() == 1) text += ':';
+    text = with_backslash(path_case(text));
+    if (text.size() < 4) text += "BRBS\\";
+    *target = text;
+    return true;
+}
+
+std::string source_from_program(const std::string& program_host_path) {
+    const size_t slash = program_host_path.find_last_of('/');
+    const std::string host_dir = slash == std::string::npos ? "." : program_host_path.substr(0, slash + 1);
+    std::string named = with_backslash(path_case(dos_name_of_dir(host_dir)));
+    if (static_cast<int>(named.size()) > SOURCE_PATH_MAX) {
+        const std::string rel = relative_to_cwd(host_dir);
+        if (!rel.empty() && rel.size() < named.size()) named = rel;
+    }
+    return named;
+}
+
+std::string disk_selection_text(int disk) {
+    std::string chosen;
+    int sets = 0, on = 0;
+    for (int i = 0; i < FILE_SETS; ++i) {
+        if (file_sets[i].disk != disk) continue;
+        ++sets;
+        if (settings.selected[i]) {
+            ++on;
+            chosen += std::string(file_sets[i].name) + " ";
+        }
+    }
+    if (on == sets) return "All";
+    if (on == 0) return "None";
+    return "Selected: " + chosen;
+}
+
+namespace {
+
+// ---- The path fields -----------------------------------------------------------
+
+constexpr int FIELD_TOP = 15;
+
+// Edits a path in an input field; an accepted text ends in '\'. An empty
+// text is not taken (it would name the root of the file system).
+void edit_path(int mode, const char* prompt, std::string* path, int max) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "%s", path->c_str());
+    // A longer value (a default source that has no shorter name) is edited
+    // in a field as wide as itself, which may reach past the area the menu
+    // repaints: the screen under it is saved then.
+    const int field_max = std::max(max, static_cast<int>(std::strlen(buf)));
+    if (field_max > max) mode |= UI_SAVE_UNDER;
+    if (input_field(mode, 0, FIELD_TOP, prompt, buf, field_max, FIELD_EDIT) > 0)
+        *path = with_backslash(path_case(buf));
+}
+
+void edit_source_path(int mode) {
+    help_text = source_path_help;
+    edit_path(mode, "Source Path", &settings.source_path, SOURCE_PATH_MAX);
+}
+
+// ---- Disk menus -------------------------------------------------------------------
+
+void disk_menu(int disk) {
+    static int cursors[2];
+    int& cur = cursors[disk - 1];
+    for (;;) {
+        int n = 0;
+        int set_of_line[FILE_SETS];
+        for (int i = 0; i < FILE_SETS; ++i) {
+            if (file_sets[i].disk != disk) continue;
+            char line[OPT_LIST_TEXT_SIZE];
+            std::snprintf(line, sizeof line, "%-30.30s%3s", file_sets[i].label,
+                          settings.selected[i] ? "Yes" : "No");
+            set_of_line[n] = i;
+            set_option(n++, line);
+        }
+        const int sets = n;
+        set_option(n++, "All");
+        set_option(n++, "None");
+        end_options(n);
+        int choice;
+        if (disk == 1) {
+            help_text = disk1_help;
+            choice = list_menu(0, 0, 0, 0, &cur, nullptr, "Distribution Disk 1", opt_list);
+        } else {
+            help_text = disk2_help;
+            choice = list_menu(UI_RIGHT_ALIGN, 0, 0, 0, &cur, nullptr, "Distribution Disk 2", opt_list);
+        }
+        if (choice < 0) return;
+        if (choice < sets) {
+            settings.selected[set_of_line[choice]] = !settings.selected[set_of_line[choice]];
+        } else {
+            for (int i = 0; i < FILE_SETS; ++i)
+                if (file_sets[i].disk == disk) settings.selected[i] = choice == sets;
+        }
+    }
+}
+
+// ---- The installation -----------------------------------------------------------------
+
+// "Insert Distribution Disk ...": false when the installation is to stop.
+enum class prompt_answer { skip, retry, stop };
+
+prompt_answer disk_prompt(int disk) {
+    set_option(0, "Skip This Disk");
+    set_option(1, "Okay, Try Again");
+    set_option(2, "Change Source Path...");
+    end_options(3);
+    int cur = 0;
+    help_text = disk_prompt_help;
+    const char* title = disk == 1 ? "Insert Distribution Disk 1" : "Insert Distribution Disk 2 (Utilities Disk)";
+    switch (list_menu(UI_SAVE_UNDER | UI_CENTER_X | UI_CENTER_Y, 0, 0, 0, &cur, nullptr, title, opt_list)) {
+    case 0:
+        return prompt_answer::skip;
+    case 1:
+        return prompt_answer::retry;
+    case 2:
+        edit_source_path(UI_SAVE_UNDER | UI_CENTER_X);
+        return prompt_answer::retry;
+    default:
+        return prompt_answer::stop;
+    }
+}
+
+bool archive_present(const std::string& path) {
+    const int attr = dos_get_attr(path);
+    return attr >= 0 && !(attr & DOS_A_SUBDIR);
+}
+
+// The programs of the EXEC set: made writable before it is extracted over
+// them and read-only afterwards. The BBS program itself is not part of this
+// suite; when it lies in EXEC it is treated alike, and its absence is no
+// error.
+struct exec_program {
+    const char* name;
+    bool required;
+};
+const exec_program exec_programs[] = {{"BRBS", false}, {"BCON", true}, {"LINEWARD", true}};
+
+void make_programs_writable(const std::string& exec_dir) {
+    for (const exec_program& p : exec_programs) {
+        const std::string path = exec_dir + p.name;
+        if (dos_get_attr(path) >= 0) dos_set_attr(path, 0);
+    }
+}
+
+void make_programs_read_only(const std::string& exec_dir) {
+    for (const exec_program& p : exec_programs) {
+        const std::string path = exec_dir + p.name;
+        if (!p.required && dos_get_attr(path) < 0) continue;
+        if (dos_get_attr(path) < 0 || dos_set_attr(path, DOS_A_RDONLY) != 0) {
+            char text[80];
+            std::snprintf(text, sizeof text, "Error setting %s to READ ONLY", p.name);
+            show_message(text);
+        }
+    }
+}
+
+// One file set: its directories, the disk prompt while its archive is
+// missing, the copy, the extraction and the removal of the copy. False when
+// the installation is to stop.
+bool install_set(int index) {
+    const file_set& set = file_sets[index];
+    const std::string& target = settings.target_path;
+    for (const char* dir : set.dirs)
+        if (dir != nullptr && !mkdir_if_missing(target + dir)) return false;
+    while (settings.selected[index] && !archive_present(settings.source_path + set.archive)) {
+        switch (disk_prompt(set.disk)) {
+        case prompt_answer::skip:
+            for (int i = 0; i < FILE_SETS; ++i)
+                if (file_sets[i].disk == set.disk) settings.selected[i] = false;
+            break;
+        case prompt_answer::retry:
+            break;
+        case prompt_answer::stop:
+            return false;
+        }
+    }
+    if (!settings.selected[index]) return true;
+
+    const std::string copy = target + set.copy_to;
+    if (copy_file(settings.source_path + set.archive, copy) != 0) return false;
+    const bool exec = std::strcmp(set.name, "EXEC") == 0;
+    if (exec) make_programs_writable(target + "EXEC\\");
+    const int rc = run_archiver(settings.source_path, copy, target + set.extract_to);
+    if (exec && rc == 0) make_programs_read_only(target + "EXEC\\");
+    // The copy goes in any case; the source archive is the one to keep.
+    if (!same_file(copy, settings.source_path + set.archive)) dos_delete(copy);
+    return rc == 0;
+}
+
+int cfgs_index() {
+    for (int i = 0; i < FILE_SETS; ++i)
+        if (std::strcmp(file_sets[i].name, "CFGS") == 0) return i;
+    return -1;
+}
+
+// bcon on the new control directory, from the node directory, in the
+// terminal the installer gives up for it.
+void run_bcon(bool with_defaults) {
+    // Without NODE1 (no default configuration) bcon starts here instead.
+    dos_chdir(settings.target_path + "NODE1");
+    ui_bail();
+    screen_stop();
+    std::vector<std::string> args = {"..\\CTRL"};
+    if (with_defaults) args.push_back("/F");
+    if (dos_spawn_wait("..\\EXEC\\BCON", args) < 0)
+        std::fprintf(stderr, "installer: %s\n", dos_last_error_text().c_str());
+}
+
+// ---- The main menu -------------------------------------------------------------------
+
+enum class menu_result { stay, leave };
+
+bool ask_abort() {
+    set_option(0, "Yes");
+    set_option(1, "No");
+    end_options(2);
+    int cur = 0;
+    help_text = abort_help;
+    return list_menu(UI_CENTER_X | UI_CENTER_Y, 0, 0, 20, &cur, nullptr, "Abort Installation", opt_list) == 0;
+}
+
+// The main menu shows 26 characters of a value; a longer path is shown by
+// its end, where the directory names that tell paths apart are.
+constexpr size_t MENU_VALUE_WIDTH = 26;
+std::string shown_path(const std::string& path) {
+    if (path.size() <= MENU_VALUE_WIDTH) return path;
+    return "..." + path.substr(path.size() - (MENU_VALUE_WIDTH - 3));
+}
+
+void fill_main_menu() {
+    const std::string values[4] = {disk_selection_text(1), disk_selection_text(2), shown_path(settings.source_path),
+                                   shown_path(settings.target_path)};
+    const char* labels[4] = {"Install Distribution Disk 1", "Install Distribution Disk 2", "Source Path",
+                             "Target Path"};
+    for (int i = 0; i < 4; ++i) {
+        char line[OPT_LIST_TEXT_SIZE];
+        std::snprintf(line, sizeof line, "%-30.30s%s", labels[i], values[i].c_str());
+        set_option(i, line);
+    }
+    set_option(4, "Start Installation");
+    end_options(5);
+}
+
+}  // namespace
+
+std::vector<const char*> installer_help_texts() {
+    return {main_menu_help, disk1_help,        disk2_help, source_path_help,
+            target_path_help, disk_prompt_help, abort_help};
+}
+
+bool run_installation() {
+    const std::string& target = settings.target_path;
+    if (!mkdir_if_missing(dir_name(target)) || !mkdir_if_missing(target + "EXEC")) return false;
+    for (int i = 0; i < FILE_SETS; ++i)
+        if (settings.selected[i] && !install_set(i)) return false;
+    run_bcon(settings.selected[cfgs_index()]);
+    return true;
+}
+
+int install_exit(int code) {
+    if (code != 0) ui_getkey(false);
+    ui_bail();
+    screen_stop();
+    return code;
+}
+
+void print_closing_notice(std::FILE* out, const std::string& target, bool emphasise) {
+    std::fputs(
+        "\n"
+        "Brindlemar BBS and its utilities use file and record locking to maintain\n"
+        "data integrity in a multinode environment. On this system the locking is\n"
+        "done by the operating system itself: there is no sharing driver to load.\n\n"
+        "Every node of the BBS and every utility must work on the same file system,\n"
+        "one that supports record locks (any local Linux file system does; over a\n"
+        "network, use a file system whose locks reach every machine).\n\n",
+        out);
+    if (emphasise) std::fputs("\x1b[1m", out);
+    std::fprintf(out, "Start the BBS from its node directory: %sNODE1\n", target.c_str());
+    if (emphasise) std::fputs("\x1b[0m", out);
+    std::fflush(out);
+}
+
+int installer_main(int argc, const char* const* argv, const installer_start& start) {
+    installer_settings fresh;
+    settings = fresh;
+    if (argc > 1 && !target_from_argument(argv[1], &settings.target_path)) {
+        // Checked before the screen is set up, so the message stays on the
+        // terminal.
+        std::fprintf(stderr, "\aInvalid install path - '%s'\n", argv[1]);
+        return 1;
+    }
+    settings.source_path = source_from_program(start.program_path);
+
+    const char* why = "no display";
+    if (!start.start_screen || !start.start_screen(&why)) {
+        std::fprintf(stderr, "installer: cannot use the terminal: %s\n", why);
+        return 1;
+    }
+    ui_init();
+    draw_frame("Brindlemar Installation Utility  Version 2.0");
+
+    int cur = 0;
+    for (;;) {
+        fill_main_menu();
+        help_text = main_menu_help;
+        const int choice = list_menu(UI_BACKDROP | UI_STAY_OPEN | UI_CENTER_X | UI_CENTER_Y | UI_KEEP_ON_ESC, 0, 0,
+                                     60, &cur, nullptr, "Brindlemar Multinode BBS Installation", opt_list);
+        switch (choice) {
+        case -1:
+            if (ask_abort()) return install_exit(0);
+            break;
+        case 0:
+            disk_menu(1);
+            break;
+        case 1:
+            disk_menu(2);
+            break;
+        case 2:
+            edit_source_path(UI_CENTER_X);
+            break;
+        case 3:
+            help_text = target_path_help;
+            edit_path(UI_CENTER_X, "Target Path", &settings.target_path, TARGET_PATH_MAX);
+            break;
+        case 4:
+            if (run_installation()) {
+                print_closing_notice(stdout, settings.target_path, ::isatty(STDOUT_FILENO) != 0);
+                return 0;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}

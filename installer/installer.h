@@ -1,0 +1,84 @@
+// The installer: its settings, the file sets of the two distribution disks,
+// the main menu "Brindlemar Multinode BBS Installation" with the disk menus
+// and path fields, and the installation itself.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// ---- File sets -------------------------------------------------------------
+
+constexpr int FILE_SETS = 7;
+
+struct file_set {
+    const char* name;        // "EXEC"
+    int disk;                // 1 or 2
+    const char* label;       // line of the disk menu
+    const char* archive;     // in the source path
+    const char* copy_to;     // target path + this
+    const char* extract_to;  // target path + this ("" for the target itself)
+    const char* dirs[2];     // made first (target path + each), null when unused
+};
+
+// In installation order: EXEC, CFGS, TEXT, DOCS (disk 1), UTIL, XTRN, XSDK (disk 2).
+extern const file_set file_sets[FILE_SETS];
+
+// ---- Settings --------------------------------------------------------------
+
+constexpr int TARGET_PATH_MAX = 20;  // characters before the closing backslash
+// The source field is wider than the 30 characters a diskette path needed,
+// as the installer's own directory (the default) is a host path: 55, the
+// widest that stays inside the area the main menu repaints.
+constexpr int SOURCE_PATH_MAX = 55;
+
+struct installer_settings {
+    std::string target_path = "C:\\BRBS\\";  // always ends in '\'
+    std::string source_path;                 // ends in '\' after an edit
+    bool selected[FILE_SETS] = {true, true, true, true, true, true, true};
+};
+extern installer_settings settings;
+
+// The target path from the command-line argument: its first 20 characters
+// in upper case, a single letter gets ":", a '\' is appended when missing,
+// and a drive root gets "BRBS\". False for a single character that is not
+// a letter.
+bool target_from_argument(const char* arg, std::string* target);
+
+// The default source path: the directory of the installer program (a host
+// path), in upper case and ending in '\'. Of the equivalent names (on a
+// mapped drive, absolute, relative to the current directory) the shortest
+// is taken, so that it fits the field where it can.
+std::string source_from_program(const std::string& program_host_path);
+
+// The value a disk line shows: "All", "None" or "Selected: EXEC DOCS ".
+std::string disk_selection_text(int disk);
+
+// ---- Running -----------------------------------------------------------------
+
+struct installer_start {
+    bool (*start_screen)(const char** why) = nullptr;
+    std::string program_path;  // host path of the installer executable
+};
+
+// The whole program: start-up, the main menu and, when chosen, the
+// installation, bcon on the new tree and the closing notice (on standard
+// output, after the screen is given back). Returns the exit code.
+int installer_main(int argc, const char* const* argv, const installer_start& start);
+
+// Leaving: with a non-zero code a key is waited for first; then the screen
+// is restored. Returns code.
+int install_exit(int code);
+
+// The installation with the current settings (the flow after "Start
+// Installation"). Returns true when everything was installed and bcon has
+// run; false when a step failed or was cancelled (the main menu follows).
+bool run_installation();
+
+// The inline help texts of the menus and fields (a test checks that each
+// fits the help window).
+std::vector<const char*> installer_help_texts();
+
+// The closing notice for a tree installed at target (printed on out, the
+// highlighted line in bold when emphasise is set).
+void print_closing_notice(std::FILE* out, const std::string& target, bool emphasise);

@@ -1,0 +1,13 @@
+// installer: puts a Brindlemar BBS tree on this machine from the
+// distribution set.
+#include "dosfs/dosfs.h"
+#include "installer/installer.h"
+#include "screen/screen.h"
+
+int main(int argc, char** argv) {
+    installer_start start;
+    start.start_screen = screen_start_terminal;
+    // Its directory is the default source path.
+    start.program_path = dos_program_path(argc > 0 ? argv[0] : nullptr);
+    return installer_main(argc, argv, start);
+}

@@ -1,0 +1,181 @@
+// The file operations: the copy's pieces and percentages, the copy itself,
+// directories, and the archive check before extraction.
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "dosfs/dosfs.h"
+#include "installer/fileops.h"
+#include "installer/lzh_check.h"
+#include "installer/tests/install_fixture.h"
+#include "uifc/uifc.h"
+
+namespace {
+
+TEST(CopySteps, PiecesAndPercentages) {
+    const std::vector<copy_step> expected = {{32768, 0}, {32768, 32}, {32768, 65}, {1696, 98}};
+    EXPECT_EQ(copy_steps(100000), expected);
+    EXPECT_EQ(copy_steps(32768), (std::vector<copy_step>{{32768, 0}}));
+    EXPECT_EQ(copy_steps(65537), (std::vector<copy_step>{{32768, 0}, {32768, 49}, {1, 99}}));
+    EXPECT_TRUE(copy_steps(0).empty());
+}
+
+class FileOps : public InstallerTest {
+protected:
+    void SetUp() override {
+        InstallerTest::SetUp();
+        ui_init();
+        draw_frame("test");
+    }
+    void TearDown() override {
+        ui_bail();
+        InstallerTest::TearDown();
+    }
+};
+
+TEST_F(FileOps, CopyKeepsBytesAndDate) {
+    std::string data(100000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    write("a.bin", data);
+    struct utimbuf when = {1600000000, 1600000000};
+    ASSERT_EQ(::utime(host("a.bin").c_str(), &when), 0);
+    EXPECT_EQ(copy_file("a.bin", "b.bin"), 0);
+    EXPECT_EQ(read("b.bin"), data);
+    struct stat st {};
+    ASSERT_EQ(::stat(host("b.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1600000000);
+    // The screen under the box is back.
+    EXPECT_EQ(headless_row_text(13).substr(0, 4), std::string(4, '\xB0'));
+}
+
+TEST_F(FileOps, CopyOntoItselfDoesNothing) {
+    write("a.bin", "contents");
+    EXPECT_EQ(copy_file("a.bin", "a.bin"), 0);
+    EXPECT_EQ(copy_file("a.bin", "./A.BIN"), 0);  // the same file by another name
+    EXPECT_EQ(read("a.bin"), "contents");
+    EXPECT_EQ(headless_pending(), 0u);  // no key was asked for
+}
+
+TEST_F(FileOps, CopyFailuresWaitForAKey) {
+    write("empty", "");
+    const struct {
+        const char* src;
+        const char* text;
+    } cases[] = {
+        {"empty", "ERR_LEN empty"},
+        {"missing", "ERR_OPEN missing"},
+    };
+    for (const auto& c : cases) {
+        headless_snapshot();
+        keys({KEY_ENTER_CODE});
+        EXPECT_EQ(copy_file(c.src, "copy"), -1) << c.src;
+        EXPECT_TRUE(shows(last_snapshot(), c.text)) << last_snapshot();
+        EXPECT_FALSE(exists("copy")) << c.src;
+    }
+}
+
+TEST_F(FileOps, MkdirIfMissing) {
+    EXPECT_EQ(mkdir_if_missing("NEW"), 1);
+    EXPECT_TRUE(exists("NEW"));
+    EXPECT_EQ(mkdir_if_missing("new"), 1);  // exists (names match without regard to case)
+    write("plain", "x");
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
+    EXPECT_EQ(mkdir_if_missing("plain"), 0);
+    EXPECT_TRUE(shows(last_snapshot(), "Unable to Create Directory 'plain'")) << last_snapshot();
+}
+
+TEST_F(FileOps, ArchiverProgram) {
+    EXPECT_EQ(archiver_program(source + "/"), "lha");
+    make_dir("dist/LHA");  // a directory is no program
+    EXPECT_EQ(archiver_program(source + "/"), "lha");
+    ::rmdir(host("dist/LHA").c_str());
+    write("dist/lha", "#!/bin/sh\n");
+    EXPECT_EQ(archiver_program(source + "/"), source + "/lha");
+}
+
+TEST_F(FileOps, ArchiverExtractsOnACleanScreenAndRestoresIt) {
+    write_archive("TEXT", members_of("TEXT"));
+    make_dir("T");
+    const std::string before = headless_dump();
+    EXPECT_EQ(run_archiver(source + "/", "dist/TEXT.LZH", "T\\"), 0);
+    EXPECT_EQ(read("T/TEXT/ANSWER.ASC"), "Welcome\r\n");
+    EXPECT_EQ(headless_dump(), before);
+}
+
+// ---- The archive check ----------------------------------------------------------
+
+lzh_member member(const std::string& path, const std::string& data = "x") {
+    lzh_member m;
+    m.path = path;
+    m.data = data;
+    return m;
+}
+
+TEST(LzhScan, ReadsMemberPaths) {
+    lzh_member dir;
+    dir.path = "SUB";
+    dir.is_dir = true;
+    const lzh_scan scan = lzh_scan_bytes(lzh_archive_bytes({dir, member("SUB/a.txt"), member("b")}));
+    ASSERT_TRUE(scan.ok) << scan.problem;
+    EXPECT_EQ(scan.paths, (std::vector<std::string>{"SUB", "SUB/a.txt", "b"}));
+    EXPECT_TRUE(lzh_scan_bytes(std::string(1, '\0')).ok);  // an empty archive
+}
+
+TEST(LzhScan, RefusesMembersOutsideTheTarget) {
+    for (const char* path : {"../evil", "/etc/evil", "SUB/../../evil", "..\\evil", "C:evil", "a/../.."}) {
+        const lzh_scan scan = lzh_scan_bytes(lzh_archive_bytes({member("ok"), member(path)}));
+        EXPECT_FALSE(scan.ok) << path;
+        EXPECT_NE(scan.problem.find("would be written outside the target"), std::string::npos) << scan.problem;
+    }
+    // ".." inside a name is just a name.
+    EXPECT_TRUE(lzh_scan_bytes(lzh_archive_bytes({member("a..b/c..")})).ok);
+}
+
+TEST(LzhScan, RefusesTruncatedAndDamagedArchives) {
+    const std::string good = lzh_archive_bytes({member("a", std::string(1000, 'a')), member("b")});
+    ASSERT_TRUE(lzh_scan_bytes(good).ok);
+    // Cut anywhere: inside a header, inside the data, before the end mark.
+    for (size_t cut : {size_t(1), size_t(10), size_t(30), size_t(500), good.size() - 40, good.size() - 1}) {
+        const lzh_scan scan = lzh_scan_bytes(good.substr(0, cut));
+        EXPECT_FALSE(scan.ok) << cut;
+        EXPECT_NE(scan.problem.find("truncated"), std::string::npos) << cut << ": " << scan.problem;
+    }
+    EXPECT_FALSE(lzh_scan_bytes("").ok);
+    EXPECT_FALSE(lzh_scan_bytes("this is not an archive at all, only text\n").ok);
+    std::string bad_level = good;
+    bad_level[20] = 7;
+    EXPECT_FALSE(lzh_scan_bytes(bad_level).ok);
+}
+
+TEST(LzhScan, ReadsLevel0And1Headers) {
+    // Level 0: size, checksum, method, packed, original, time, attribute,
+    // level, name length, name, CRC; then the data.
+    auto level01 = [](int level, const std::string& name) {
+        std::string h;
+        h += "-lh0-";
+        h += std::string("\x01\0\0\0", 4);  // packed (level 1: plus extended headers)
+        h += std::string("\x01\0\0\0", 4);
+        h += std::string(4, '\0');
+        h += level == 0 ? '\x20' : '\x20';
+        h += static_cast<char>(level);
+        h += static_cast<char>(name.size());
+        h += name;
+        h += std::string(2, '\0');  // CRC
+        if (level == 1) {
+            h += 'U';
+            h += std::string(2, '\0');  // no extended header
+        }
+        std::string out;
+        out += static_cast<char>(h.size());
+        out += '\0';  // checksum (not checked here)
+        return out + h + "x" + std::string(1, '\0');
+    };
+    for (int level : {0, 1}) {
+        lzh_scan scan = lzh_scan_bytes(level01(level, "DIR\\FILE.TXT"));
+        ASSERT_TRUE(scan.ok) << level << ": " << scan.problem;
+        EXPECT_EQ(scan.paths, (std::vector<std::string>{"DIR/FILE.TXT"}));
+        EXPECT_FALSE(lzh_scan_bytes(level01(level, "..\\EVIL")).ok) << level;
+    }
+}
+
+}  // namespace
