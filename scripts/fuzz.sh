@@ -11,7 +11,8 @@ plain=${2:-build/plain}
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBRINDLE_FUZZ=ON -DBRINDLE_BENCH=OFF >/dev/null
-targets=(main_cnf_fuzz node_cnf_fuzz xtrn_cnf_fuzz chat_cnf_fuzz msgs_cnf_fuzz file_cnf_fuzz xmb_open_fuzz)
+targets=(main_cnf_fuzz node_cnf_fuzz xtrn_cnf_fuzz chat_cnf_fuzz msgs_cnf_fuzz file_cnf_fuzz xmb_open_fuzz
+         text_import_fuzz)
 jobs=${FUZZ_JOBS:-${#targets[@]}}
 cmake --build build/fuzz -j "$(( jobs < $(nproc) ? jobs : $(nproc) ))" --target fuzz_all
 
@@ -30,6 +31,11 @@ seed chat_cnf_fuzz "$work/bbs/CTRL/CHAT.CNF"
 seed msgs_cnf_fuzz "$work/bbs/CTRL/MSGS.CNF"
 seed file_cnf_fuzz "$work/bbs/CTRL/FILE.CNF"
 seed xmb_open_fuzz "$work/bbs/DATA/SUBS/GENERAL.XHD" "$work/bbs/DATA/MAIL.XHD"
+# bcon-text's import: the whole default BBS as one document and one per file.
+bcon_text=$(cd "$plain" && pwd)/textcfg/bcon-text
+(cd "$work/bbs/CTRL" && "$bcon_text" export -o "$work/ALL.json" . &&
+    "$bcon_text" export --split "$work/split" .)
+seed text_import_fuzz "$work/ALL.json" "$work"/split/*.json
 
 # The targets save files and flush them; keep that off the disk.
 export TMPDIR=/dev/shm
@@ -50,8 +56,11 @@ for ((first = 0; first < ${#targets[@]}; first += jobs)); do
     batch=("${targets[@]:first:jobs}")
     pids=()
     for target in "${batch[@]}"; do
+        # Corpus and findings by their full names: a target may change its
+        # current directory.
         (cd "$work" && "$root/build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
-            -print_final_stats=1 "corpus-$target" >"$work/$target.log" 2>&1) &
+            -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus-$target" \
+            >"$work/$target.log" 2>&1) &
         pids+=($!)
     done
     for i in "${!batch[@]}"; do
