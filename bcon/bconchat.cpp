@@ -93,12 +93,7 @@ int insert_guru(int at) {
     if (!ask_name_and_code("Guru Name", name, sizeof name - 1, 0, help("BCONCHAT", 2), "Internal Code", code,
                            help("BCONCHAT", 3)))
         return -1;
-    chat_guru* guru = insert_record(chat_cfg.gurus, at, "BCONCHAT");
-    if (!guru) return -1;
-    set_field(guru->name, name);
-    set_field(guru->code, code);
-    changes = 1;
-    return at;
+    return insert_named_record(chat_cfg.gurus, at, "BCONCHAT", name, code) ? at : -1;
 }
 
 void edit_guru(chat_guru& guru) {
@@ -202,12 +197,7 @@ int insert_channel(int at) {
     if (!ask_name_and_code("Chat Channel Name", name, sizeof name - 1, FIELD_EDIT, help("BCONCHAT", 15),
                            "Internal Code", code, help("BCONCHAT", 16)))
         return -1;
-    chat_channel* channel = insert_record(chat_cfg.channels, at, "BCONCHAT");
-    if (!channel) return -1;
-    set_field(channel->name, name);
-    set_field(channel->code, code);
-    changes = 1;
-    return at;
+    return insert_named_record(chat_cfg.channels, at, "BCONCHAT", name, code) ? at : -1;
 }
 
 void edit_channel(chat_channel& channel) {

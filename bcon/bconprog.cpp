@@ -32,12 +32,7 @@ int insert_section(int at) {
     if (!ask_name_and_code("External Program Section Name", name, sizeof name - 1, 0, help("BCONXTRN", 41),
                            "External Program Section Internal Code", code, help("BCONXTRN", 42)))
         return -1;
-    xtrn_section* section = insert_record(xtrn_cfg.sections, at, "BCONXTRN");
-    if (!section) return -1;
-    set_field(section->name, name);
-    set_field(section->code, code);
-    changes = 1;
-    return at;
+    return insert_named_record(xtrn_cfg.sections, at, "BCONXTRN", name, code) ? at : -1;
 }
 
 // Each program stays with its section: after an insert the programs of the
@@ -83,12 +78,9 @@ int insert_program(int at, int section) {
     if (!ask_name_and_code("External Program Name", name, 25, 0, help("BCONXTRN", 46), "Internal Code", code,
                            help("BCONXTRN", 47)))
         return -1;
-    xtrn_program* program = insert_record(xtrn_cfg.programs, at, "BCONXTRN");
+    xtrn_program* program = insert_named_record(xtrn_cfg.programs, at, "BCONXTRN", name, code);
     if (!program) return -1;
-    set_field(program->name, name);
-    set_field(program->code, code);
     program->section = static_cast<uint16_t>(section);
-    changes = 1;
     return at;
 }
 

@@ -116,12 +116,7 @@ int insert_editor(int at) {
     if (!ask_name_and_code("External Editor Name", name, sizeof name - 1, 0, help("BCONXTRN", 23),
                            "External Editor Internal Code", code, help("BCONXTRN", 24)))
         return -1;
-    xtrn_editor* editor = insert_record(xtrn_cfg.editors, at, "BCONXTRN");
-    if (!editor) return -1;
-    set_field(editor->name, name);
-    set_field(editor->code, code);
-    changes = 1;
-    return at;
+    return insert_named_record(xtrn_cfg.editors, at, "BCONXTRN", name, code) ? at : -1;
 }
 
 // The menu of one editor, "<name> Editor".

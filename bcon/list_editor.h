@@ -78,6 +78,19 @@ T* insert_record(counted_list<T>& records, int at, const char* module, const cha
     return record;
 }
 
+// Insert a zero-filled record holding a name and an internal code (as
+// ask_name_and_code gives them) at index at and mark the change. Null when
+// the allocation failed (reported).
+template <typename T>
+T* insert_named_record(counted_list<T>& records, int at, const char* module, const char* name, const char* code) {
+    T* record = insert_record(records, at, module);
+    if (!record) return nullptr;
+    set_field(record->name, name);
+    set_field(record->code, code);
+    changes = 1;
+    return record;
+}
+
 // Count, remove, copy and paste of a list that shows every record of a
 // configuration list in order. The clipboard is full while filled says so.
 template <typename T, typename Filled>

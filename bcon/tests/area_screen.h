@@ -76,6 +76,44 @@ inline std::string line_from(const std::string& shot, const std::string& text, s
 
 inline bool shows(const std::string& shot, const std::string& text) { return shot.find(text) != std::string::npos; }
 
+// The row of a recorded screen holding text; -1 when it is not there.
+inline int row_of(const std::string& shot, const std::string& text) {
+    const std::vector<std::string> rows = rows_of(shot);
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].find(text) != std::string::npos) return int(r);
+    return -1;
+}
+
+// The one screen a test recorded ("" and a failure when there is not
+// exactly one).
+inline const std::string& only_shot() {
+    static const std::string none;
+    EXPECT_EQ(script_screen::shots().size(), 1u);
+    return script_screen::shots().empty() ? none : script_screen::shots()[0];
+}
+
+// ESC n times, then the answer to "Save Changes" (Yes or No).
+inline void escapes(int n) {
+    for (int i = 0; i < n; ++i) script_screen::key(KEY_ESC_CODE);
+}
+inline void answer_save(bool yes) { keys({yes ? KEY_HOME_CODE : KEY_END_CODE, KEY_ENTER_CODE}); }
+
+// List `which` of a configuration file made of counted lists (a 16-bit
+// count, then records of the list's size), from its count on; "" when the
+// file is too short.
+inline std::string counted_list_bytes(const std::string& bytes, std::initializer_list<size_t> record_sizes,
+                                      size_t which) {
+    size_t at = 0, i = 0;
+    for (size_t size : record_sizes) {
+        if (at + 2 > bytes.size()) return "";
+        const size_t count = uint8_t(bytes[at]) | size_t(uint8_t(bytes[at + 1])) << 8;
+        const size_t end = at + 2 + count * size;
+        if (i++ == which) return bytes.substr(at, end - at);
+        at = end;
+    }
+    return "";
+}
+
 class AreaScreen : public ::testing::Test {
 protected:
     temp_dir dir;

@@ -52,12 +52,10 @@ protected:
     // Out of `depth` lists and menus below the Chat Features menu, then out
     // of it, answering the save prompt.
     void leave(int depth, bool save) {
-        leave_unchanged(depth);
-        keys({save ? KEY_HOME_CODE : KEY_END_CODE, KEY_ENTER_CODE});
+        escapes(depth + 1);
+        answer_save(save);
     }
-    void leave_unchanged(int depth) {
-        for (int i = 0; i <= depth; ++i) keys({KEY_ESC_CODE});
-    }
+    void leave_unchanged(int depth) { escapes(depth + 1); }
     template <typename T>
     T* add(counted_list<T>& list, const char* name) {
         T* record = list_append(list);
@@ -79,24 +77,9 @@ protected:
         for (const chat_action* a : chat_cfg.chat_actions) out.push_back(std::string(a->cmd) + "@" + std::to_string(a->action_set));
         return out;
     }
-    // The lists of CHAT.CNF on disk: 0 gurus ... 4 pagers, each from its
-    // count on.
+    // List `which` of CHAT.CNF on disk (0 .. 4), from its count on.
     std::string list_in_file(int which) const {
-        static const size_t SIZES[] = {92, 26, 94, 104, 125};
-        const std::string bytes = file_bytes("CHAT.CNF");
-        size_t at = 0;
-        for (int i = 0;; ++i) {
-            if (at + 2 > bytes.size()) return "";
-            const size_t count = uint8_t(bytes[at]) | size_t(uint8_t(bytes[at + 1])) << 8;
-            const size_t end = at + 2 + count * SIZES[i];
-            if (i == which) return bytes.substr(at, end - at);
-            at = end;
-        }
-    }
-    const std::string& only_shot() const {
-        static const std::string none;
-        EXPECT_EQ(script_screen::shots().size(), 1u);
-        return script_screen::shots().empty() ? none : script_screen::shots()[0];
+        return counted_list_bytes(file_bytes("CHAT.CNF"), {92, 26, 94, 104, 125}, size_t(which));
     }
 };
 

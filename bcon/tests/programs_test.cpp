@@ -79,13 +79,11 @@ protected:
     // Out of `depth` lists and menus below the External Programs menu, then
     // out of it, answering the save prompt.
     void leave(int depth, bool save) {
-        leave_unchanged(depth);
-        keys({save ? KEY_HOME_CODE : KEY_END_CODE, KEY_ENTER_CODE});
+        escapes(depth + 1);
+        answer_save(save);
     }
     // The same with nothing changed: no save prompt.
-    void leave_unchanged(int depth) {
-        for (int i = 0; i <= depth; ++i) keys({KEY_ESC_CODE});
-    }
+    void leave_unchanged(int depth) { escapes(depth + 1); }
     std::vector<std::string> program_names() const {
         std::vector<std::string> names;
         for (const xtrn_program* p : xtrn_cfg.programs) names.push_back(p->name);
@@ -96,34 +94,11 @@ protected:
         for (const xtrn_program* p : xtrn_cfg.programs) sections.push_back(p->section);
         return sections;
     }
-    // The lists of XTRN.CNF on disk: 0 swap list ... 4 timed events, each
-    // from its count on.
+    // List `which` of XTRN.CNF on disk (0 .. 4), from its count on.
     std::string list_in_file(int which) const {
-        static const size_t SIZES[] = {64, 239, 107, 352, 162};
-        const std::string bytes = file_bytes("XTRN.CNF");
-        size_t at = 0;
-        for (int i = 0;; ++i) {
-            if (at + 2 > bytes.size()) return "";
-            const size_t count = uint8_t(bytes[at]) | size_t(uint8_t(bytes[at + 1])) << 8;
-            const size_t end = at + 2 + count * SIZES[i];
-            if (i == which) return bytes.substr(at, end - at);
-            at = end;
-        }
-    }
-    const std::string& only_shot() const {
-        static const std::string none;
-        EXPECT_EQ(script_screen::shots().size(), 1u);
-        return script_screen::shots().empty() ? none : script_screen::shots()[0];
+        return counted_list_bytes(file_bytes("XTRN.CNF"), {64, 239, 107, 352, 162}, size_t(which));
     }
 };
-
-// The screen row holding text; -1 when it is not there.
-int row_of(const std::string& shot, const std::string& text) {
-    std::vector<std::string> rows = rows_of(shot);
-    for (size_t r = 0; r < rows.size(); ++r)
-        if (rows[r].find(text) != std::string::npos) return int(r);
-    return -1;
-}
 
 // ---- Sections ---------------------------------------------------------------------------
 

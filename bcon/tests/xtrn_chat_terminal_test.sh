@@ -13,17 +13,6 @@ ctrl=$WORK/bbs/CTRL
 cp "$ctrl/XTRN.CNF" "$WORK/xtrn.original"
 cp "$ctrl/CHAT.CNF" "$WORK/chat.original"
 
-# wait_for_backup NAME ORIGINAL: the save of NAME.CNF is complete once
-# NAME.CNB holds ORIGINAL's bytes and the temporary file is gone.
-wait_for_backup() {
-    local i
-    for ((i = 0; i < 200; i++)); do
-        if cmp -s "$ctrl/$1.CNB" "$2" && ! ls "$ctrl" | grep -q '\$\$\$'; then return 0; fi
-        sleep 0.05
-    done
-    fail "$1.CNB is not the file from before the save"
-}
-
 # expect_size FILE BYTES
 expect_size() {
     local size
@@ -85,7 +74,7 @@ tmux_keys Escape
 tmux_wait_for "Save Changes"
 tmux_keys Enter
 tmux_wait_gone "Save Changes"
-wait_for_backup XTRN "$WORK/xtrn.original"
+tmux_wait_for_backup "$ctrl/XTRN.CNB" "$WORK/xtrn.original"
 expect_size "$ctrl/XTRN.CNF" $(( $(stat -c %s "$WORK/xtrn.original") + 239 + 107 + 352 ))
 for code in GAMES WORD FSE; do
     grep -q "$code" "$ctrl/XTRN.CNF" || fail "$code is not in XTRN.CNF"
@@ -115,7 +104,7 @@ tmux_keys Escape
 tmux_wait_for "Save Changes"
 tmux_keys Enter
 tmux_wait_gone "Save Changes"
-wait_for_backup CHAT "$WORK/chat.original"
+tmux_wait_for_backup "$ctrl/CHAT.CNB" "$WORK/chat.original"
 expect_size "$ctrl/CHAT.CNF" $(( $(stat -c %s "$WORK/chat.original") + 104 ))
 grep -q "LOUNGE" "$ctrl/CHAT.CNF" || fail "the new channel's code is not in CHAT.CNF"
 cmp -s "$ctrl/XTRN.CNB" "$WORK/xtrn.original" || fail "saving CHAT.CNF touched XTRN.CNB"
