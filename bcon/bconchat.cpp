@@ -78,6 +78,14 @@ menu_row pick_record(const char* label, uint16_t& index, const counted_list<T>& 
             key, {}};
 }
 
+// The channels, and the channel held for Put Item, name their guru and
+// action set by index.
+template <typename Fn>
+void each_channel(Fn fn) {
+    for (chat_channel* channel : chat_cfg.channels) fn(*channel);
+    if (channel_clipboard.name[0]) fn(channel_clipboard);
+}
+
 // A reference that named a deleted guru or action set goes to the first one,
 // as a new channel's does.
 template <typename Index>
@@ -121,13 +129,13 @@ int insert_action_set(int at) {
     return at;
 }
 
-// Channels and chat actions keep naming the same set after an insert. The
-// actions of a deleted set go with it; a channel that used it gets the first
-// set.
+// Channels (and the copied channel) and chat actions keep naming the same
+// set after an insert. The actions of a deleted set go with it; a channel
+// that used it gets the first set.
 void action_set_inserted(int at) {
     const int old_count = chat_cfg.action_sets.count - 1;
     for (chat_action* action : chat_cfg.chat_actions) follow_insert(action->action_set, at, old_count);
-    for (chat_channel* channel : chat_cfg.channels) follow_insert(channel->action_set, at, old_count);
+    each_channel([&](chat_channel& channel) { follow_insert(channel.action_set, at, old_count); });
 }
 
 void action_set_removed(int at) {
@@ -135,7 +143,7 @@ void action_set_removed(int at) {
     for (int i = int(chat_cfg.chat_actions.count) - 1; i >= 0; --i)
         if (!follow_remove(chat_cfg.chat_actions[size_t(i)]->action_set, at, old_count))
             list_remove(chat_cfg.chat_actions, size_t(i));
-    for (chat_channel* channel : chat_cfg.channels) follow_remove_or_first(channel->action_set, at, old_count);
+    each_channel([&](chat_channel& channel) { follow_remove_or_first(channel.action_set, at, old_count); });
 }
 
 void edit_action_set(int index) {
@@ -259,13 +267,14 @@ void edit_gurus() {
     gurus.line = [](int i) { return format_text("%-25s", chat_cfg.gurus[size_t(i)]->name); };
     gurus.insert = insert_guru;
     gurus.edit = [](int i) { edit_guru(*chat_cfg.gurus[size_t(i)]); };
-    // Channels keep their guru; a channel whose guru is deleted gets the first.
+    // Channels (and the copied channel) keep their guru; a channel whose guru
+    // is deleted gets the first.
     gurus.after_insert = [](int at) {
-        for (chat_channel* channel : chat_cfg.channels) follow_insert(channel->guru, at, chat_cfg.gurus.count - 1);
+        each_channel([at](chat_channel& channel) { follow_insert(channel.guru, at, chat_cfg.gurus.count - 1); });
     };
     gurus.after_remove = [](int at) {
-        for (chat_channel* channel : chat_cfg.channels)
-            follow_remove_or_first(channel->guru, at, chat_cfg.gurus.count + 1);
+        each_channel(
+            [at](chat_channel& channel) { follow_remove_or_first(channel.guru, at, chat_cfg.gurus.count + 1); });
     };
     run_list(gurus);
 }

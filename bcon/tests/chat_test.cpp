@@ -192,6 +192,25 @@ TEST_F(ChatFeatures, GuruInsertAndDeleteKeepChannelsOnTheirGuru) {
     EXPECT_EQ(chat_cfg.channels[0]->guru, 0) << "its guru was deleted: the first one";
 }
 
+TEST_F(ChatFeatures, ACopiedChannelKeepsItsGuruAcrossAnInsert) {
+    add(chat_cfg.gurus, "Other");
+    chat_channel* second = add(chat_cfg.channels, "Second Chat");
+    second->guru = 1;
+    pick(CHANNELS);
+    keys({KEY_HOME_CODE, KEY_F5, KEY_ESC_CODE});  // "Open Chat" with "The Guru"
+    pick(GURUS);
+    keys({KEY_HOME_CODE, KEY_INS_CODE});
+    type("New\r\r");
+    keys({KEY_ESC_CODE});
+    pick(CHANNELS);
+    keys({KEY_HOME_CODE, KEY_DOWN_CODE, KEY_F6});
+    leave(1, false);
+    run();
+    EXPECT_STREQ(chat_cfg.channels[1]->name, "Open Chat");
+    EXPECT_EQ(chat_cfg.channels[1]->guru, 1) << "The Guru, now second";
+    EXPECT_EQ(chat_cfg.channels[0]->guru, 1);
+}
+
 TEST_F(ChatFeatures, DeletingAnActionSetTakesItsActionsAndKeepsTheOthersOnTheirSet) {
     add(chat_cfg.action_sets, "Second");
     add_action(1, "HUG");

@@ -141,6 +141,25 @@ TEST_F(ProgramSections, DeletingASectionDeletesItsProgramsAndMovesTheLaterOnesDo
     EXPECT_EQ(programs.substr(2 + 2 * 352, 2 + 5), u16_field(1) + str_field("Web", 5)) << "Web last";
 }
 
+TEST_F(ProgramSections, ASectionThatCannotBeAllocatedIsReportedAndNothingChanges) {
+    add_sections({"Games"});
+    add_programs({{"Chess", 0}});
+    pick(PROGRAMS);
+    keys({KEY_HOME_CODE, KEY_INS_CODE});
+    type("Utilities\r\r");
+    snapshot();
+    keys({KEY_ENTER_CODE});  // the error box
+    leave_unchanged(1);
+    cnf_test_fail_nth_alloc(1);
+    run();
+    cnf_test_fail_nth_alloc(0);
+    EXPECT_TRUE(shows(only_shot(), "BCONXTRN")) << only_shot();
+    EXPECT_TRUE(shows(only_shot(), "allocating memory")) << only_shot();
+    EXPECT_EQ(xtrn_cfg.sections.count, 1);
+    EXPECT_EQ(program_sections(), (std::vector<int>{0}));
+    EXPECT_EQ(changes, 0);
+}
+
 TEST_F(ProgramSections, SectionPasteKeepsTheProgramsWhereTheyAre) {
     add_sections({"Games", "Utilities"});
     add_programs({{"Chess", 0}, {"Zip", 1}});
