@@ -364,4 +364,34 @@ TEST_F(ChatFeatures, NoLeavesChatCnfUntouched) {
     EXPECT_EQ(file_bytes("CHAT.CNB"), "");
 }
 
+TEST_F(ChatFeatures, F1FindsTheHelpOfTheListsMenusAndFields) {
+    help_ixb_path = std::string(BCON_HELP_DIR) + "/BCONHELP.IXB";
+    help_dat_path = std::string(BCON_HELP_DIR) + "/BCONHELP.DAT";
+    const auto help_here = [] {
+        keys({KEY_F1});
+        snapshot();
+        keys({KEY_ENTER_CODE});
+    };
+    pick(CHANNELS);
+    help_here();
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});
+    pick(CHANNEL_GURU);
+    help_here();
+    keys({KEY_ESC_CODE, KEY_ESC_CODE, KEY_ESC_CODE});
+    pick(ACTIONS);
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});
+    pick(1);
+    keys({KEY_INS_CODE});
+    help_here();
+    keys({KEY_ESC_CODE});
+    leave_unchanged(2);
+    run();
+    const char* const titles[] = {"Multinode Chat Channels:", "Channel Guru:", "Action Command:"};
+    ASSERT_EQ(script_screen::shots().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(shows(script_screen::shots()[i], titles[i])) << script_screen::shots()[i];
+        EXPECT_FALSE(shows(script_screen::shots()[i], "ERROR")) << script_screen::shots()[i];
+    }
+}
+
 }  // namespace

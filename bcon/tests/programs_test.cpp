@@ -660,4 +660,38 @@ TEST_F(ProgramSections, LongSwapNameFromAFileSurvivesALookWithEnter) {
     EXPECT_EQ(changes, 0);
 }
 
+TEST_F(ProgramSections, F1FindsTheHelpOfTheListsMenusAndFields) {
+    help_ixb_path = std::string(BCON_HELP_DIR) + "/BCONHELP.IXB";
+    help_dat_path = std::string(BCON_HELP_DIR) + "/BCONHELP.DAT";
+    add_sections({"Games"});
+    add_programs({{"Chess", 0}});
+    const auto help_here = [] {
+        keys({KEY_F1});
+        snapshot();
+        keys({KEY_ENTER_CODE});
+    };
+    pick(PROGRAMS);
+    help_here();
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});
+    pick(SECTION_PROGRAMS);
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});
+    help_here();
+    pick(DROP_TYPE);
+    help_here();
+    escapes(5);  // the choice, the program, its list, the section, the sections
+    pick(SWAP_LIST);
+    keys({KEY_INS_CODE});
+    help_here();
+    keys({KEY_ESC_CODE});
+    leave_unchanged(1);
+    run();
+    const char* const titles[] = {"External Program Sections:", "External Program:", "BBS Drop File Type:",
+                                  "Program Name:"};
+    ASSERT_EQ(script_screen::shots().size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(shows(script_screen::shots()[i], titles[i])) << script_screen::shots()[i];
+        EXPECT_FALSE(shows(script_screen::shots()[i], "ERROR")) << script_screen::shots()[i];
+    }
+}
+
 }  // namespace
