@@ -1,7 +1,7 @@
 // A fixture for the area editors: a headless screen with the bcon shell set
-// up, over a fresh default BBS in a temporary directory, with MAIN.CNF and
-// XTRN.CNF loaded as the top menu loads them; and small key and screen
-// helpers.
+// up, over a fresh default BBS in a temporary directory, with MAIN.CNF,
+// XTRN.CNF and CHAT.CNF loaded as the top menu loads them; and small key and
+// screen helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "bcon/bcon.h"
 #include "bcon/reader_messages.h"
 #include "bcon/tests/help_file_io.h"
+#include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
 #include "cnf/defaults.h"
@@ -136,6 +137,7 @@ protected:
     }
 
     void TearDown() override {
+        free_chat_cfg();
         free_xtrn_cfg();
         free_main_cfg();
         dos_chdir(previous_cwd);
@@ -145,8 +147,10 @@ protected:
     void load() {
         ASSERT_TRUE(read_main_cnf(bcon_reader_messages));
         ASSERT_TRUE(read_xtrn_cnf(bcon_reader_messages));
+        ASSERT_TRUE(read_chat_cnf(bcon_reader_messages));
     }
     void reload() {
+        free_chat_cfg();
         free_xtrn_cfg();
         free_main_cfg();
         load();

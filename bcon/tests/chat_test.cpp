@@ -34,16 +34,11 @@ protected:
     // BOW, channel "Open Chat" (guru 0, set 0), no pagers.
     void SetUp() override {
         AreaScreen::SetUp();
-        ASSERT_TRUE(read_chat_cnf(bcon_reader_messages));
         guru_clipboard = chat_guru{};
         action_set_clipboard = chat_action_set{};
         chat_action_clipboard = chat_action{};
         channel_clipboard = chat_channel{};
         pager_clipboard = sysop_pager{};
-    }
-    void TearDown() override {
-        free_chat_cfg();
-        AreaScreen::TearDown();
     }
     void run() {
         chat_features_menu();
@@ -74,7 +69,8 @@ protected:
     }
     std::vector<std::string> actions() const {
         std::vector<std::string> out;
-        for (const chat_action* a : chat_cfg.chat_actions) out.push_back(std::string(a->cmd) + "@" + std::to_string(a->action_set));
+        for (const chat_action* a : chat_cfg.chat_actions)
+            out.push_back(std::string(a->cmd) + "@" + std::to_string(a->action_set));
         return out;
     }
     // List `which` of CHAT.CNF on disk (0 .. 4), from its count on.

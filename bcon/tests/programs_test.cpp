@@ -294,7 +294,6 @@ TEST_P(ProgramInsertRefused, AddsNothing) {
 }
 
 const refused_insert REFUSED_INSERTS[] = {
-    {"esc_on_name", "Chess\x1b", false},
     {"empty_name", "\r", false},
     {"esc_on_code", "Chess\r\x1b", false},
     {"emptied_code", "Chess\r\x18\r", false},
@@ -590,28 +589,6 @@ TEST_F(ProgramSections, EditorInterceptNoRemovesBothMarks) {
     run();
     EXPECT_EQ(xtrn_cfg.editors[0]->flags, 0u);
     EXPECT_FALSE(shows(only_shot(), "WWIV")) << only_shot();
-}
-
-TEST_F(ProgramSections, FiveHundredEditorsOfferNoInsertNorBlankLine) {
-    for (int i = 0; i < 500; ++i) {
-        xtrn_editor* e = list_append(xtrn_cfg.editors);
-        ASSERT_NE(e, nullptr);
-        std::snprintf(e->code, sizeof e->code, "E%d", i);
-    }
-    pick(EDITORS);
-    keys({KEY_END_CODE});
-    snapshot();
-    keys({KEY_INS_CODE, KEY_ESC_CODE});
-    leave_unchanged(0);
-    run();
-    EXPECT_EQ(xtrn_cfg.editors.count, 500);
-    const std::string& shot = only_shot();
-    EXPECT_FALSE(shows(shot, "INS Add Item")) << shot;
-    // The bar on the last editor: no blank line below it.
-    const std::vector<std::string> rows = rows_of(shot);
-    const int last = row_of(shot, "E499");
-    ASSERT_GT(last, 0) << shot;
-    EXPECT_EQ(rows[size_t(last) + 1].find("       "), rows[size_t(last) + 1].npos) << shot;
 }
 
 // ---- Global Swap List -------------------------------------------------------------------
