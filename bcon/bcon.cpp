@@ -11,6 +11,7 @@
 
 #include "bcon/bcon_shells.h"
 #include "bcon/bconsys.h"
+#include "bcon/bconchat.h"
 #include "bcon/bconxtrn.h"
 #include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"
@@ -245,10 +246,10 @@ struct chat_menu_item {
 
 // The four chat editors; each plugs in here.
 const chat_menu_item chat_menu_items[CHAT_MENU_ITEMS] = {
-    {"Artificial Gurus", nullptr},
-    {"Multinode Chat Actions", nullptr},
-    {"Multinode Chat Channels", nullptr},
-    {"External Sysop Chat Pagers", nullptr},
+    {"Artificial Gurus", edit_gurus},
+    {"Multinode Chat Actions", edit_action_sets},
+    {"Multinode Chat Channels", edit_channels},
+    {"External Sysop Chat Pagers", edit_pagers},
 };
 
 int top_menu_cur = 0;

@@ -1,5 +1,7 @@
-// "External Programs" and the two event editors: "Fixed Events" (the logon,
-// logoff and daily command lines of MAIN.CNF) and "Timed Events" (XTRN.CNF).
+// "External Programs" with the two event editors, "Fixed Events" (the logon,
+// logoff and daily command lines of MAIN.CNF) and "Timed Events" (XTRN.CNF),
+// and the "External Editors" and "Global Swap List" of XTRN.CNF. The program
+// sections are in bconprog.cpp.
 #include "bcon/bconxtrn.h"
 
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "bcon/kit.h"
+#include "bcon/bconprog.h"
 #include "bcon/list_editor.h"
 #include "bcon/menu_table.h"
 #include "cnf/cnf_io.h"
@@ -14,6 +17,7 @@
 #include "uifc/input_field.h"
 
 timed_event event_clipboard = {};
+xtrn_editor editor_clipboard = {};
 
 namespace {
 
@@ -23,6 +27,11 @@ int fixed_events_cur = 0;
 int timed_events_cur = 0;
 int timed_events_bar = 0;
 int timed_event_menu_cur = 0;
+int editors_cur = 0;
+int editors_bar = 0;
+int editor_menu_cur = 0;
+int swap_list_cur = 0;
+int swap_list_bar = 0;
 
 // Yes to "Save Changes": XTRN.CNF first, then MAIN.CNF. A failed write was
 // reported by the writer; the edits stay in memory and marked as changed.
@@ -99,6 +108,80 @@ void edit_timed_event(timed_event& event) {
              });
 }
 
+// ---- External Editors -------------------------------------------------------------
+
+int insert_editor(int at) {
+    char name[sizeof(xtrn_editor::name)] = "";
+    char code[sizeof(xtrn_editor::code)];
+    if (!ask_name_and_code("External Editor Name", name, sizeof name - 1, 0, help("BCONXTRN", 23),
+                           "External Editor Internal Code", code, help("BCONXTRN", 24)))
+        return -1;
+    return insert_named_record(xtrn_cfg.editors, at, "BCONXTRN", name, code) ? at : -1;
+}
+
+// The menu of one editor, "<name> Editor".
+void edit_external_editor(xtrn_editor& editor) {
+    const text_options command = {.shown = 40, .max = 50};
+    text_options local = command, remote = command;
+    local.prompt = "Local";
+    remote.prompt = "Remote";
+    run_menu({.title_of = [&] { return std::string(editor.name) + " Editor"; },
+              .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_CENTER_X | UI_BOTTOM_ALIGN,
+              .width = 70,
+              .cur = &editor_menu_cur,
+              .label_width = 32,
+              .key = help("BCONXTRN", 25),
+              .level = 1,
+              .field_mode = CENTERED_SAVED},
+             {
+                 text("Name", editor.name, help("BCONXTRN", 23),
+                      {.prompt = "External Editor Name", .not_empty = true}),
+                 {"Internal Code", [&] { return std::string(editor.code); },
+                  [&] { edit_code("Internal Code (unique)", editor.code); }, help("BCONXTRN", 26), {}},
+                 text("Local Command Line", editor.local_cmd, help("BCONXTRN", 27), local),
+                 text("Remote Command Line", editor.remote_cmd, help("BCONXTRN", 28), remote),
+                 requirement("Access Requirements", editor.access_req,
+                             [&] { return std::string(editor.name) + " External Editor"; }, 40),
+                 intercept_io(editor.flags, "Editor Uses WWIV Color Codes", help("BCONXTRN", 29),
+                              help("BCONXTRN", 30)),
+             });
+}
+
+// ---- Global Swap List -----------------------------------------------------------------
+
+constexpr int SWAP_NAME_MAX = 12;  // a DOS file name with its extension
+
+int insert_swap_entry(int at) {
+    char name[SWAP_NAME_MAX + 1] = "";
+    set_help("BCONXTRN", 21);
+    changes_guard guard;
+    if (input_field(CENTERED_SAVED, 0, 0, "Program Name", name, SWAP_NAME_MAX, FIELD_UPPER) < 1) return -1;
+    swap_entry* entry = insert_record(xtrn_cfg.swap_list, at, "BCONXTRN");
+    if (!entry) return -1;
+    set_field(entry->name, name);
+    guard.keep();
+    changes = 1;
+    return at;
+}
+
+// Enter: the name in a field of 12 characters. A longer name (from a file
+// written elsewhere) is replaced only by a text that differs from the part
+// the field shows, so looking at it and pressing Enter keeps it whole.
+void edit_swap_entry(int index) {
+    swap_entry& entry = *xtrn_cfg.swap_list[size_t(index)];
+    char name[SWAP_NAME_MAX + 1];
+    set_field(name, entry.name);
+    const std::string shown = name;
+    set_help("BCONXTRN", 21);
+    changes_guard guard;
+    if (input_field(CENTERED_SAVED, 0, 0, "Program Name", name, SWAP_NAME_MAX, FIELD_UPPER | FIELD_EDIT) < 1 ||
+        shown == name)
+        return;
+    set_field(entry.name, name);
+    guard.keep();
+    changes = 1;
+}
+
 }  // namespace
 
 uint16_t parse_event_time(const char* text) {
@@ -147,6 +230,45 @@ void edit_timed_events() {
     run_list(events);
 }
 
+void edit_external_editors() {
+    list_editor editors{.title = "External Editors",
+                        .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_RIGHT_ALIGN | UI_KEEP_IF_CHANGED,
+                        .width = 45,
+                        .cur = &editors_cur,
+                        .bar = &editors_bar,
+                        .key = help("BCONXTRN", 22),
+                        .level = 0,
+                        .append_line = true};
+    bind_records(editors, xtrn_cfg.editors, editor_clipboard, [](const xtrn_editor& e) { return e.name[0] != 0; });
+    editors.line = [](int i) {
+        const xtrn_editor& editor = *xtrn_cfg.editors[size_t(i)];
+        return format_text("%-8.8s    %.40s", editor.code, editor.local_cmd);
+    };
+    editors.insert = insert_editor;
+    editors.edit = [](int i) { edit_external_editor(*xtrn_cfg.editors[size_t(i)]); };
+    run_list(editors);
+}
+
+void edit_swap_list() {
+    list_editor swaps{.title = "Global Swap List",
+                      .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_CENTER_X | UI_KEEP_IF_CHANGED,
+                      .width = 17,
+                      .cur = &swap_list_cur,
+                      .bar = &swap_list_bar,
+                      .key = help("BCONXTRN", 20),
+                      .level = 0,
+                      .append_line = true};
+    swaps.count = [] { return int(xtrn_cfg.swap_list.count); };
+    swaps.line = [](int i) { return format_text("%-25s", xtrn_cfg.swap_list[size_t(i)]->name); };
+    swaps.insert = insert_swap_entry;
+    swaps.remove = [](int i) {
+        list_remove(xtrn_cfg.swap_list, size_t(i));
+        changes = 1;
+    };
+    swaps.edit = edit_swap_entry;
+    run_list(swaps);
+}
+
 void external_programs_menu() {
     run_menu({.title = "External Programs",
               .mode = UI_BACKDROP | UI_STAY_OPEN | UI_KEEP_IF_CHANGED,
@@ -156,8 +278,8 @@ void external_programs_menu() {
              {
                  submenu("Fixed Events", edit_fixed_events),
                  submenu("Timed Events", edit_timed_events),
-                 submenu("Global Swap List", [] { not_available_yet("Global Swap List"); }),
-                 submenu("External Editors", [] { not_available_yet("External Editors"); }),
-                 submenu("External Programs", [] { not_available_yet("External Programs"); }),
+                 submenu("Global Swap List", edit_swap_list),
+                 submenu("External Editors", edit_external_editors),
+                 submenu("External Programs", edit_program_sections),
              });
 }

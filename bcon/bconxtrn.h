@@ -1,5 +1,6 @@
 // "External Programs": the entry to the settings of external programs, with
-// the fixed events (MAIN.CNF) and the timed events (XTRN.CNF).
+// the fixed events (MAIN.CNF), the timed events, the external editors and the
+// global swap list (XTRN.CNF).
 #pragma once
 
 #include "cnf/xtrn_cnf.h"
@@ -13,6 +14,17 @@ void edit_fixed_events();
 
 // "Timed Events": the list of timed events of xtrn_cfg and each event's menu.
 void edit_timed_events();
+
+// "External Editors": the list of external message editors and each
+// editor's menu.
+void edit_external_editors();
+
+// "Global Swap List": the program names the BBS swaps itself out for.
+void edit_swap_list();
+
+// The editor held by Get Item for Put Item; zero at start and kept for the
+// whole run. Put Item is offered while its name is not empty.
+extern xtrn_editor editor_clipboard;
 
 // The event held by Get Item for Put Item; zero at start and kept for the
 // whole run, also across re-reading XTRN.CNF. Put Item is offered while its

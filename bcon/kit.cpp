@@ -134,6 +134,16 @@ void propose_code(const char* name, char* code) {
     code[n] = 0;
 }
 
+bool ask_name_and_code(const char* name_prompt, char* name, int name_max, int name_mode, help_key name_key,
+                       const char* code_prompt, char* code, help_key code_key) {
+    changes_guard guard;
+    use_help(name_key);
+    if (input_field(CENTERED_SAVED, 0, 0, name_prompt, name, name_max, name_mode) < 1) return false;
+    propose_code(name, code);
+    use_help(code_key);
+    return input_code(code_prompt, code, 8, empty_code::cancels);
+}
+
 bool input_code(const char* prompt, char* code, int max, empty_code empty) {
     changes_guard guard;
     const int length = input_field(CENTERED_SAVED, 0, 0, prompt, code, max, FIELD_EDIT | FIELD_UPPER);

@@ -166,6 +166,14 @@ enum class empty_code {
 // nothing is marked as changed.
 bool input_code(const char* prompt, char* code, int max, empty_code empty);
 
+// A new record's name and internal code: asks name_prompt for at most
+// name_max characters in name (which holds the proposed name or nothing;
+// name_mode: the input-field flags), proposes a code from the name and asks
+// code_prompt for it in code (9 bytes). False when either is cancelled or
+// emptied, or the code is invalid (reported); nothing is marked as changed.
+bool ask_name_and_code(const char* name_prompt, char* name, int name_max, int name_mode, help_key name_key,
+                       const char* code_prompt, char* code, help_key code_key);
+
 // Edit an existing record's internal code field in place through
 // input_code; the field keeps its value unless a valid code is accepted.
 template <size_t N>

@@ -17,8 +17,10 @@ void fill_lines(const list_editor& list, int count) {
     end_list(shown);
 }
 
+bool list_full(const list_editor& list, int count) { return list.full ? list.full() : count >= list.limit; }
+
 void insert_at(const list_editor& list, int index, int count) {
-    if (!list.insert || count >= list.limit) return;
+    if (!list.insert || list_full(list, count)) return;
     const int at = index > count ? count : index;
     const int made = list.insert(at);
     if (made >= 0 && list.after_insert) list.after_insert(made);
@@ -42,7 +44,7 @@ int list_mode(const list_editor& list) {
         if (list.remove) mode |= UI_ALLOW_DELETE;
         if (list.copy) mode |= UI_ALLOW_GET;
     }
-    if (list.insert && count < list.limit) {
+    if (list.insert && !list_full(list, count)) {
         mode |= UI_ALLOW_INSERT | UI_INACTIVE_ON_INSERT;
         if (list.append_line) mode |= UI_APPEND_LINE;
     }

@@ -17,7 +17,9 @@
 
 #include <cstdarg>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bcon/kit.h"
 #include "cnf/cnf_io.h"
@@ -34,6 +36,10 @@ struct list_editor {
     bool append_line = false;  // a blank line after the last record; Ins there appends
 
     std::function<int()> count{};
+    // True when the list takes no more inserts; null: count() has reached
+    // limit. A list showing part of a configuration list (one section's
+    // programs) is full when the whole configuration list is.
+    std::function<bool()> full{};
     std::function<std::string(int)> line{};
     // Enter on a record.
     std::function<void(int)> edit{};
@@ -72,6 +78,19 @@ T* insert_record(counted_list<T>& records, int at, const char* module, const cha
     return record;
 }
 
+// Insert a zero-filled record holding a name and an internal code (as
+// ask_name_and_code gives them) at index at and mark the change. Null when
+// the allocation failed (reported).
+template <typename T>
+T* insert_named_record(counted_list<T>& records, int at, const char* module, const char* name, const char* code) {
+    T* record = insert_record(records, at, module);
+    if (!record) return nullptr;
+    set_field(record->name, name);
+    set_field(record->code, code);
+    changes = 1;
+    return record;
+}
+
 // Count, remove, copy and paste of a list that shows every record of a
 // configuration list in order. The clipboard is full while filled says so.
 template <typename T, typename Filled>
@@ -87,6 +106,42 @@ void bind_records(list_editor& list, counted_list<T>& records, T& clipboard, Fil
         changes = 1;
     };
     list.clipboard_full = [&clipboard, filled] { return bool(filled(clipboard)); };
+}
+
+// Count, remove, copy and paste of a list that shows the records of one owner
+// (a section's programs, an action set's chat actions) out of a configuration
+// list holding those of every owner; owner_field names a record's owner. The
+// lines are the owner's records in list order. The list is full when the whole
+// configuration list holds `limit` records. A pasted record joins this owner.
+// Returns the index in records that a line stands for: the blank line after
+// the last (line count()) stands for the end of the whole list.
+template <typename T, typename Owner, typename Filled>
+std::function<int(int line)> bind_members(list_editor& list, counted_list<T>& records, Owner T::*owner_field,
+                                          int owner, T& clipboard, Filled filled) {
+    auto lines = std::make_shared<std::vector<int>>();
+    list.count = [&records, owner_field, owner, lines] {
+        lines->clear();
+        for (int i = 0; i < int(records.count); ++i)
+            if (int(records[size_t(i)]->*owner_field) == owner) lines->push_back(i);
+        return int(lines->size());
+    };
+    auto record_at = [&records, lines](int line) {
+        return line >= 0 && line < int(lines->size()) ? (*lines)[size_t(line)] : int(records.count);
+    };
+    list.full = [&records, limit = list.limit] { return records.count >= limit; };
+    list.remove = [&records, record_at](int line) {
+        list_remove(records, size_t(record_at(line)));
+        changes = 1;
+    };
+    list.copy = [&records, &clipboard, record_at](int line) { clipboard = *records[size_t(record_at(line))]; };
+    list.paste = [&records, &clipboard, record_at, owner_field, owner](int line) {
+        T& record = *records[size_t(record_at(line))];
+        record = clipboard;
+        record.*owner_field = static_cast<Owner>(owner);
+        changes = 1;
+    };
+    list.clipboard_full = [&clipboard, filled] { return bool(filled(clipboard)); };
+    return record_at;
 }
 
 // Re-pointing a reference by index (a record's group, the shell new users

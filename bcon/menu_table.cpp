@@ -68,7 +68,8 @@ void run_menu(const menu_spec& menu, const std::vector<menu_row>& rows) {
         fill_menu(menu, rows);
         if (menu.level >= 0) window_level = static_cast<uint8_t>(menu.level);
         use_help(menu.key);
-        const char* title = menu.live_title ? menu.live_title : menu.title.c_str();
+        const std::string built_title = menu.title_of ? menu.title_of() : std::string();
+        const char* title = menu.title_of ? built_title.c_str() : menu.live_title ? menu.live_title : menu.title.c_str();
         int item = list_menu(menu.mode, menu.left, menu.top, menu.width, cur, menu.bar, title, opt_list);
         if (item == -1) {
             if (!menu.leave || menu.leave()) return;
@@ -94,12 +95,26 @@ menu_row text_row(const char* label, char* field, int size, help_key key, const 
     const int shown = options.shown;
     const int kmode = options.kmode;
     const bool masked = options.masked;
+    const bool not_empty = options.not_empty;
     return {label,
             [field, shown, masked] {
                 std::string value = shown_text(field, shown);
                 return masked ? std::string(value.size(), '*') : value;
             },
-            [field, prompt, max, kmode] { input_field(field_mode(), 0, 0, prompt, field, max, kmode); },
+            [field, size, prompt, max, kmode, not_empty] {
+                if (!not_empty) {
+                    input_field(field_mode(), 0, 0, prompt, field, max, kmode);
+                    return;
+                }
+                const std::string previous(field, strnlen(field, size_t(size)));
+                changes_guard guard;
+                input_field(field_mode(), 0, 0, prompt, field, max, kmode);
+                if (!field[0]) {
+                    std::snprintf(field, size_t(size), "%s", previous.c_str());
+                    return;
+                }
+                guard.keep();
+            },
             key,
             {}};
 }

@@ -44,6 +44,9 @@ struct menu_spec {
     // A menu titled by a field its rows edit (a record's name): read anew each
     // time the menu is drawn; null: title.
     const char* live_title = nullptr;
+    // A title built from the record anew each time the menu is drawn ("<name>
+    // Editor"); null: live_title or title.
+    std::function<std::string()> title_of{};
     int mode = UI_STAY_OPEN;  // list_menu flags
     int left = 0, top = 0, width = 0;
     int* cur = nullptr;  // the highlight; a menu that reopens where it was left keeps it in a static
@@ -83,6 +86,9 @@ struct text_options {
     int shown = 0;       // characters of the value shown on the line; 0: all
     int max = 0;         // characters that can be typed; 0: the field's size - 1
     bool masked = false; // a password: shown as one asterisk per character
+    // A field that must not be empty (a record's name): an emptied field puts
+    // the previous text back, and nothing counts as changed.
+    bool not_empty = false;
 };
 
 // A text field edited in place (ESC leaves it as it was).

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "bcon/bcon.h"
 #include "bcon/bcon_shells.h"
+#include "bcon/bconchat.h"
+#include "bcon/bconprog.h"
 #include "bcon/bconsys.h"
 #include "bcon/bconxtrn.h"
 #include "bcon/tests/area_screen.h"
@@ -47,6 +50,12 @@ const area_case AREAS[] = {
          type("Kept Name\r");
      },
      "Quick-Validation Values...", [] { return std::string(main_cfg.bbs_name) == "Kept Name"; }, {"MAIN.CNF"}},
+    {"chat_features", chat_features_menu,
+     [] {
+         pick(0);  // Artificial Gurus
+         keys({KEY_HOME_CODE, KEY_DEL_CODE, KEY_ESC_CODE});
+     },
+     "External Sysop Chat Pagers", [] { return chat_cfg.gurus.count == 0; }, {"CHAT.CNF"}},
 };
 
 class AreaLeave : public AreaScreen, public ::testing::WithParamInterface<area_case> {
@@ -120,6 +129,13 @@ struct list_case {
 
 void PrintTo(const list_case& c, std::ostream* os) { *os << c.name; }
 
+// Give a configuration list n records, each set up by name(record, i).
+template <typename T, typename Name>
+void refill(counted_list<T>& list, int n, Name name) {
+    while (list.count) list_remove(list, 0);
+    for (int i = 0; i < n; ++i) name(*list_append(list), i);
+}
+
 const list_case LISTS[] = {
     {"command_shells", edit_command_shells, [] {},
      [](int n) {
@@ -132,6 +148,70 @@ const list_case LISTS[] = {
          for (int i = 0; i < n; ++i) set_field(list_append(xtrn_cfg.timed_events)->code, ("E" + std::to_string(i)).c_str());
      },
      [] { return int(xtrn_cfg.timed_events.count); }, "E0 "},
+    {"global_swap_list", external_programs_menu, [] { pick(2); },
+     [](int n) {
+         refill(xtrn_cfg.swap_list, n,
+                [](swap_entry& e, int i) { set_field(e.name, ("P" + std::to_string(i) + ".EXE").c_str()); });
+     },
+     [] { return int(xtrn_cfg.swap_list.count); }, "P0.EXE"},
+    {"external_editors", external_programs_menu, [] { pick(3); },
+     [](int n) {
+         refill(xtrn_cfg.editors, n,
+                [](xtrn_editor& e, int i) { set_field(e.code, ("X" + std::to_string(i)).c_str()); });
+     },
+     [] { return int(xtrn_cfg.editors.count); }, "X0 "},
+    {"program_sections", external_programs_menu, [] { pick(4); },
+     [](int n) {
+         refill(xtrn_cfg.sections, n,
+                [](xtrn_section& s, int i) { set_field(s.name, ("Section " + std::to_string(i)).c_str()); });
+     },
+     [] { return int(xtrn_cfg.sections.count); }, "Section 0 "},
+    {"section_programs", external_programs_menu,
+     [] {
+         pick(4);  // External Programs
+         pick(0);  // the first section
+         pick(3);  // Available External Programs...
+     },
+     [](int n) {
+         refill(xtrn_cfg.programs, n,
+                [](xtrn_program& p, int i) { set_field(p.name, ("Program " + std::to_string(i)).c_str()); });
+     },
+     [] { return int(xtrn_cfg.programs.count); }, "Program 0 "},
+    {"artificial_gurus", chat_features_menu, [] { pick(0); },
+     [](int n) {
+         refill(chat_cfg.gurus, n,
+                [](chat_guru& g, int i) { set_field(g.name, ("Guru " + std::to_string(i)).c_str()); });
+     },
+     [] { return int(chat_cfg.gurus.count); }, "Guru 0 "},
+    {"chat_action_sets", chat_features_menu, [] { pick(1); },
+     [](int n) {
+         refill(chat_cfg.action_sets, n,
+                [](chat_action_set& s, int i) { set_field(s.name, ("Set " + std::to_string(i)).c_str()); });
+     },
+     [] { return int(chat_cfg.action_sets.count); }, "Set 0 "},
+    {"chat_actions", chat_features_menu,
+     [] {
+         pick(1);  // Multinode Chat Actions
+         pick(0);  // the first set
+         pick(1);  // Configure Chat Actions...
+     },
+     [](int n) {
+         refill(chat_cfg.chat_actions, n,
+                [](chat_action& a, int i) { set_field(a.cmd, ("A" + std::to_string(i)).c_str()); });
+     },
+     [] { return int(chat_cfg.chat_actions.count); }, "A0 "},
+    {"chat_channels", chat_features_menu, [] { pick(2); },
+     [](int n) {
+         refill(chat_cfg.channels, n,
+                [](chat_channel& c, int i) { set_field(c.name, ("Channel " + std::to_string(i)).c_str()); });
+     },
+     [] { return int(chat_cfg.channels.count); }, "Channel 0 "},
+    {"sysop_chat_pagers", chat_features_menu, [] { pick(3); },
+     [](int n) {
+         refill(chat_cfg.pagers, n,
+                [](sysop_pager& p, int i) { set_field(p.cmd, ("PAGER" + std::to_string(i)).c_str()); });
+     },
+     [] { return int(chat_cfg.pagers.count); }, "PAGER0 "},
 };
 
 class RecordList : public AreaScreen, public ::testing::WithParamInterface<list_case> {
@@ -140,6 +220,14 @@ protected:
         AreaScreen::SetUp();
         shell_clipboard = shell_entry{};
         event_clipboard = timed_event{};
+        editor_clipboard = xtrn_editor{};
+        section_clipboard = xtrn_section{};
+        program_clipboard = xtrn_program{};
+        guru_clipboard = chat_guru{};
+        action_set_clipboard = chat_action_set{};
+        chat_action_clipboard = chat_action{};
+        channel_clipboard = chat_channel{};
+        pager_clipboard = sysop_pager{};
     }
 };
 

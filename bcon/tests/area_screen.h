@@ -1,7 +1,7 @@
 // A fixture for the area editors: a headless screen with the bcon shell set
-// up, over a fresh default BBS in a temporary directory, with MAIN.CNF and
-// XTRN.CNF loaded as the top menu loads them; and small key and screen
-// helpers.
+// up, over a fresh default BBS in a temporary directory, with MAIN.CNF,
+// XTRN.CNF and CHAT.CNF loaded as the top menu loads them; and small key and
+// screen helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "bcon/bcon.h"
 #include "bcon/reader_messages.h"
 #include "bcon/tests/help_file_io.h"
+#include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
 #include "cnf/defaults.h"
@@ -76,6 +77,44 @@ inline std::string line_from(const std::string& shot, const std::string& text, s
 
 inline bool shows(const std::string& shot, const std::string& text) { return shot.find(text) != std::string::npos; }
 
+// The row of a recorded screen holding text; -1 when it is not there.
+inline int row_of(const std::string& shot, const std::string& text) {
+    const std::vector<std::string> rows = rows_of(shot);
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].find(text) != std::string::npos) return int(r);
+    return -1;
+}
+
+// The one screen a test recorded ("" and a failure when there is not
+// exactly one).
+inline const std::string& only_shot() {
+    static const std::string none;
+    EXPECT_EQ(script_screen::shots().size(), 1u);
+    return script_screen::shots().empty() ? none : script_screen::shots()[0];
+}
+
+// ESC n times, then the answer to "Save Changes" (Yes or No).
+inline void escapes(int n) {
+    for (int i = 0; i < n; ++i) script_screen::key(KEY_ESC_CODE);
+}
+inline void answer_save(bool yes) { keys({yes ? KEY_HOME_CODE : KEY_END_CODE, KEY_ENTER_CODE}); }
+
+// List `which` of a configuration file made of counted lists (a 16-bit
+// count, then records of the list's size), from its count on; "" when the
+// file is too short.
+inline std::string counted_list_bytes(const std::string& bytes, std::initializer_list<size_t> record_sizes,
+                                      size_t which) {
+    size_t at = 0, i = 0;
+    for (size_t size : record_sizes) {
+        if (at + 2 > bytes.size()) return "";
+        const size_t count = uint8_t(bytes[at]) | size_t(uint8_t(bytes[at + 1])) << 8;
+        const size_t end = at + 2 + count * size;
+        if (i++ == which) return bytes.substr(at, end - at);
+        at = end;
+    }
+    return "";
+}
+
 class AreaScreen : public ::testing::Test {
 protected:
     temp_dir dir;
@@ -98,6 +137,7 @@ protected:
     }
 
     void TearDown() override {
+        free_chat_cfg();
         free_xtrn_cfg();
         free_main_cfg();
         dos_chdir(previous_cwd);
@@ -107,8 +147,10 @@ protected:
     void load() {
         ASSERT_TRUE(read_main_cnf(bcon_reader_messages));
         ASSERT_TRUE(read_xtrn_cnf(bcon_reader_messages));
+        ASSERT_TRUE(read_chat_cnf(bcon_reader_messages));
     }
     void reload() {
+        free_chat_cfg();
         free_xtrn_cfg();
         free_main_cfg();
         load();

@@ -12,17 +12,6 @@ tmux_setup
 ctrl=$WORK/bbs/CTRL
 cp "$ctrl/MAIN.CNF" "$WORK/main.original"
 
-# wait_for_backup FILE: the save is complete once MAIN.CNB holds FILE's bytes
-# and the temporary file is gone.
-wait_for_backup() {
-    local i
-    for ((i = 0; i < 200; i++)); do
-        if cmp -s "$ctrl/MAIN.CNB" "$1" && ! ls "$ctrl" | grep -q '\$\$\$'; then return 0; fi
-        sleep 0.05
-    done
-    fail "MAIN.CNB is not the file from before the save"
-}
-
 tmux_start 80 25 "cd '$ctrl' && '$bcon' ."
 tmux_wait_for "Text File Sections"
 
@@ -41,7 +30,7 @@ tmux_keys Escape
 tmux_wait_for "Save Changes"
 tmux_keys Enter
 tmux_wait_gone "Save Changes"
-wait_for_backup "$WORK/main.original"
+tmux_wait_for_backup "$ctrl/MAIN.CNB" "$WORK/main.original"
 
 original_size=$(stat -c %s "$WORK/main.original")
 size=$(stat -c %s "$ctrl/MAIN.CNF")
@@ -66,7 +55,7 @@ tmux_keys Escape
 tmux_wait_for "Save Changes"
 tmux_keys Enter
 tmux_wait_gone "Save Changes"
-wait_for_backup "$WORK/main.with_shell"
+tmux_wait_for_backup "$ctrl/MAIN.CNB" "$WORK/main.with_shell"
 differing=$( (cmp -l "$ctrl/MAIN.CNF" "$WORK/main.with_shell" || true) | wc -l)
 [ "$differing" -eq 1 ] || fail "$differing bytes changed for one toggle"
 read -r _ new old < <(cmp -l "$ctrl/MAIN.CNF" "$WORK/main.with_shell" || true)

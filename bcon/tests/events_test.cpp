@@ -78,19 +78,6 @@ TEST_F(ExternalPrograms, MenuItemsAndTitle) {
     EXPECT_EQ(file_bytes("XTRN.CNB"), "") << "nothing changed, nothing written";
 }
 
-TEST_F(ExternalPrograms, ItemsStillToComeSaySo) {
-    for (int item : {SWAP_LIST, EDITORS, PROGRAMS}) {
-        pick(item);
-        snapshot();
-        keys({KEY_ENTER_CODE});
-    }
-    run();
-    ASSERT_EQ(script_screen::shots().size(), 3u);
-    EXPECT_TRUE(shows(script_screen::shots()[0], "Global Swap List is not available yet"));
-    EXPECT_TRUE(shows(script_screen::shots()[1], "External Editors is not available yet"));
-    EXPECT_TRUE(shows(script_screen::shots()[2], "External Programs is not available yet"));
-}
-
 TEST_F(ExternalPrograms, FixedEventLinesAndSavingWritesBothFiles) {
     set_field(main_cfg.daily_event, "A-DAILY-EVENT-COMMAND-LINE-LONGER-THAN-FORTY-CHARACTERS");
     pick(FIXED_EVENTS);

@@ -68,3 +68,16 @@ bcon_exit() {
     rc=$(tmux_wait_exit) || exit 1
     [ "$rc" = 0 ] || fail "bcon exit code $rc"
 }
+
+# tmux_wait_for_backup BACKUP ORIGINAL: waits until a configuration file's
+# save is complete: its backup BACKUP (the .CNB file) holds ORIGINAL's bytes
+# and no temporary file is left in its directory.
+tmux_wait_for_backup() {
+    local dir i
+    dir=$(dirname "$1")
+    for ((i = 0; i < 200; i++)); do
+        if cmp -s "$1" "$2" && ! ls "$dir" | grep -q '\$\$\$'; then return 0; fi
+        sleep 0.05
+    done
+    fail "$(basename "$1") is not the file from before the save"
+}
