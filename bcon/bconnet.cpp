@@ -673,12 +673,16 @@ void edit_internet() {
 
 // ---- Networks ----------------------------------------------------------------------------------
 
+// The "Save Changes" question on leaving is the one every area asks: it
+// saves no screen under it, as the backdrop of the top menu is drawn anew
+// after it, and a question that stays open would otherwise hold its save
+// slot until the next window at its level restored the old screen.
 void networks_menu() {
     run_menu({.title = "Networks",
               .mode = UI_BACKDROP | UI_STAY_OPEN | UI_KEEP_IF_CHANGED,
               .cur = &networks_cur,
               .key = help("BCONNET", 1),
-              .leave = [] { return leave_area(write_msgs_cnf, CENTERED_SAVED); }},
+              .leave = [] { return leave_area(write_msgs_cnf); }},
              {
                  submenu("QWK Packet Networks", edit_qwk_networks),
                  submenu("FidoNet EchoMail and NetMail", edit_fido_settings),

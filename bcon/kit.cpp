@@ -90,8 +90,8 @@ int save_changes(int flags) {
     return answer;
 }
 
-bool leave_area(bool (*write)(), int flags) {
-    int answer = save_changes(flags);
+bool leave_area(bool (*write)()) {
+    int answer = save_changes(UI_CENTER_X | UI_CENTER_Y);
     if (answer == -1) return false;
     if (answer == 0 && !write()) {
         changes = 1;

@@ -131,8 +131,8 @@ int save_changes(int flags);
 // writes on Yes. True when the area may be left; false to stay (ESC on the
 // question, or a write that failed: it has been reported and the edits stay
 // in memory, marked as changed, so nothing is lost without the operator
-// saying so). flags place the question as save_changes takes them.
-bool leave_area(bool (*write)(), int flags = UI_CENTER_X | UI_CENTER_Y);
+// saying so).
+bool leave_area(bool (*write)());
 
 // "<label> is not available yet".
 void not_available_yet(const char* label);
