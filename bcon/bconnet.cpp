@@ -63,7 +63,6 @@ void edit_name(const char* prompt, char (&field)[N], int max) {
 
 // "Days to Perform Call-out": Enter toggles a day. mode places the window.
 void edit_call_days(uint8_t& days, int mode) {
-    window_level_scope level(2);
     int cur = 0;
     for (;;) {
         for (int day = 0; day < 7; ++day)
@@ -121,11 +120,47 @@ void edit_calls_per_day(uint16_t& time, uint16_t& freq) {
 // "Perform Call-out at a Specific Time": Yes edits the time, No the number
 // of calls a day; each clears the other.
 void edit_call_schedule(uint16_t& time, uint16_t& freq) {
-    window_level_scope level(2);
     set_help("BCONNET", 13);
     const int answer = ask_yes_no("Perform Call-out at a Specific Time", 1);
     if (answer == 0) edit_call_time(time, freq);
     if (answer == 1) edit_calls_per_day(time, freq);
+}
+
+// ---- Hubs (QWK and PostLink) ----------------------------------------------------
+
+// Insert a hub at index at: its name is asked first (empty or ESC adds
+// none); the new hub calls out with cmd from node 1 on every day, once a day
+// at 00:00.
+template <typename Hub, size_t N>
+int insert_hub(counted_list<Hub>& hubs, char (Hub::*name)[N], const char* prompt, const char* cmd, int at) {
+    char typed[N] = "";
+    changes_guard guard;
+    if (input_field(CENTERED_SAVED, 0, 0, prompt, typed, int(N - 1), FIELD_UPPER) < 1) return -1;
+    Hub* hub = insert_or_report(hubs, at, 4UL * (hubs.count + 1UL));
+    if (!hub) return -1;
+    set_field(hub->*name, typed);
+    set_field(hub->call_cmd, cmd);
+    hub->call_node = 1;
+    hub->call_days = 0xFF;
+    guard.keep();
+    changes = 1;
+    return at;
+}
+
+// The call-out lines of a hub's menu: command, node, days (the days menu
+// placed with days_mode) and schedule.
+template <typename Hub>
+std::vector<menu_row> call_out_rows(Hub& hub, int days_mode) {
+    return {
+        text("Call-out Command Line", hub.call_cmd, help("BCONNET", 10),
+             {.prompt = "Call-out Command", .shown = 40, .max = 50}),
+        number("Call-out Node", hub.call_node, help("BCONNET", 11),
+               {.prompt = "Node to Perform Call-out", .digits = 3}),
+        {"Call-out Days", [&hub] { return std::string(days_text(hub.call_days)); },
+         [&hub, days_mode] { edit_call_days(hub.call_days, days_mode); }, {}, {}},
+        {"", {}, [&hub] { edit_call_schedule(hub.call_time, hub.call_freq); }, {}, {},
+         [&hub] { return schedule_line(hub.call_time, hub.call_freq); }},
+    };
 }
 
 // ---- Sub-boards and hub entries -------------------------------------------------
@@ -248,19 +283,8 @@ int insert_hub_sub(qwk_hub& hub, int at) {
 // ---- QWK hubs ---------------------------------------------------------------------
 
 int insert_qwk_hub(int at) {
-    char id[sizeof(qwk_hub::id)] = "";
-    changes_guard guard;
     set_help("BCONNET", 5);
-    if (input_field(CENTERED_SAVED, 0, 0, "System ID", id, sizeof id - 1, FIELD_UPPER) < 1) return -1;
-    qwk_hub* hub = insert_or_report(msgs_cfg.qwk_hubs, at, 4UL * (msgs_cfg.qwk_hubs.count + 1UL));
-    if (!hub) return -1;
-    set_field(hub->id, id);
-    set_field(hub->call_cmd, "%!qnet");
-    hub->call_node = 1;
-    hub->call_days = 0xFF;
-    guard.keep();
-    changes = 1;
-    return at;
+    return insert_hub(msgs_cfg.qwk_hubs, &qwk_hub::id, "System ID", "%!qnet", at);
 }
 
 void remove_qwk_hub(int at) {
@@ -272,48 +296,31 @@ void remove_qwk_hub(int at) {
 // ---- PostLink hubs -------------------------------------------------------------------
 
 int insert_postlink_hub(int at) {
-    char name[sizeof(postlink_hub::name)] = "";
-    changes_guard guard;
     set_help("BCONNET", 54);
-    if (input_field(CENTERED_SAVED, 0, 0, "Site Name", name, sizeof name - 1, FIELD_UPPER) < 1) return -1;
-    postlink_hub* hub = insert_or_report(msgs_cfg.postlink_hubs, at, 4UL * (msgs_cfg.postlink_hubs.count + 1UL));
-    if (!hub) return -1;
-    set_field(hub->name, name);
-    set_field(hub->call_cmd, "%!pnet");
-    hub->call_node = 1;
-    hub->call_days = 0xFF;
-    guard.keep();
-    changes = 1;
-    return at;
+    return insert_hub(msgs_cfg.postlink_hubs, &postlink_hub::name, "Site Name", "%!pnet", at);
 }
 
 void edit_postlink_hub(postlink_hub& hub) {
     char title[40];
     auto retitle = [&] { std::snprintf(title, sizeof title, "%s Network Hub", hub.name); };
     retitle();
-    run_menu({.live_title = title,
-              .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_CENTER_X | UI_CENTER_Y,
-              .cur = &postlink_hub_cur,
-              .label_width = 27,
-              .key = help("BCONNET", 55),
-              .level = 1,
-              .field_mode = CENTERED_SAVED},
-             {
-                 {"Hub Site Name", [&] { return std::string(hub.name); },
-                  [&] {
-                      edit_name("Hub Site Name", hub.name, sizeof hub.name - 1);
-                      retitle();
-                  },
-                  help("BCONNET", 56), {}},
-                 text("Call-out Command Line", hub.call_cmd, help("BCONNET", 10),
-                      {.prompt = "Call-out Command", .shown = 40, .max = 50}),
-                 number("Call-out Node", hub.call_node, help("BCONNET", 11),
-                        {.prompt = "Node to Perform Call-out", .digits = 3}),
-                 {"Call-out Days", [&] { return std::string(days_text(hub.call_days)); },
-                  [&] { edit_call_days(hub.call_days, CENTERED_SAVED); }, {}, {}},
-                 {"", {}, [&] { edit_call_schedule(hub.call_time, hub.call_freq); }, {}, {},
-                  [&] { return schedule_line(hub.call_time, hub.call_freq); }},
-             });
+    const menu_spec menu = {.live_title = title,
+                            .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_CENTER_X | UI_CENTER_Y,
+                            .cur = &postlink_hub_cur,
+                            .label_width = 27,
+                            .key = help("BCONNET", 55),
+                            .level = 1,
+                            .field_mode = CENTERED_SAVED};
+    std::vector<menu_row> rows = {
+        {"Hub Site Name", [&] { return std::string(hub.name); },
+         [&] {
+             edit_name("Hub Site Name", hub.name, sizeof hub.name - 1);
+             retitle();
+         },
+         help("BCONNET", 56), {}},
+    };
+    for (menu_row& row : call_out_rows(hub, CENTERED_SAVED)) rows.push_back(std::move(row));
+    run_menu(menu, rows);
 }
 
 // ---- FidoNet ---------------------------------------------------------------------------
@@ -488,36 +495,28 @@ void edit_qwk_hub(int hub_index) {
     char title[40];
     auto retitle = [&] { std::snprintf(title, sizeof title, "%s Network Hub", hub.id); };
     retitle();
-    const text_options command = {.shown = 40, .max = 50};
-    text_options pack = command, unpack = command, call = command;
-    pack.prompt = "Packet Creation";
-    unpack.prompt = "Packet Extraction";
-    call.prompt = "Call-out Command";
-    run_menu({.live_title = title,
-              .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_CENTER_X | UI_CENTER_Y,
-              .cur = &qwk_hub_cur,
-              .label_width = 27,
-              .key = help("BCONNET", 6),
-              .level = 1,
-              .field_mode = CENTERED_SAVED},
-             {
-                 {"Hub System ID", [&] { return std::string(hub.id); },
-                  [&] {
-                      edit_name("QWK Network Hub System ID", hub.id, sizeof hub.id - 1);
-                      retitle();
-                  },
-                  help("BCONNET", 7), {}},
-                 text("Pack Command Line", hub.pack_cmd, help("BCONNET", 8), pack),
-                 text("Unpack Command Line", hub.unpack_cmd, help("BCONNET", 9), unpack),
-                 text("Call-out Command Line", hub.call_cmd, help("BCONNET", 10), call),
-                 number("Call-out Node", hub.call_node, help("BCONNET", 11),
-                        {.prompt = "Node to Perform Call-out", .digits = 3}),
-                 {"Call-out Days", [&] { return std::string(days_text(hub.call_days)); },
-                  [&] { edit_call_days(hub.call_days, CENTERED); }, {}, {}},
-                 {"", {}, [&] { edit_call_schedule(hub.call_time, hub.call_freq); }, {}, {},
-                  [&] { return schedule_line(hub.call_time, hub.call_freq); }},
-                 submenu("Networked Sub-boards...", [hub_index] { edit_hub_subs(hub_index); }),
-             });
+    const menu_spec menu = {.live_title = title,
+                            .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_CENTER_X | UI_CENTER_Y,
+                            .cur = &qwk_hub_cur,
+                            .label_width = 27,
+                            .key = help("BCONNET", 6),
+                            .level = 1,
+                            .field_mode = CENTERED_SAVED};
+    std::vector<menu_row> rows = {
+        {"Hub System ID", [&] { return std::string(hub.id); },
+         [&] {
+             edit_name("QWK Network Hub System ID", hub.id, sizeof hub.id - 1);
+             retitle();
+         },
+         help("BCONNET", 7), {}},
+        text("Pack Command Line", hub.pack_cmd, help("BCONNET", 8),
+             {.prompt = "Packet Creation", .shown = 40, .max = 50}),
+        text("Unpack Command Line", hub.unpack_cmd, help("BCONNET", 9),
+             {.prompt = "Packet Extraction", .shown = 40, .max = 50}),
+    };
+    for (menu_row& row : call_out_rows(hub, CENTERED)) rows.push_back(std::move(row));
+    rows.push_back(submenu("Networked Sub-boards...", [hub_index] { edit_hub_subs(hub_index); }));
+    run_menu(menu, rows);
 }
 
 void edit_qwk_hubs() {
