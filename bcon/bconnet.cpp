@@ -189,15 +189,11 @@ const char* ctrl_a_text(uint8_t mode) {
 
 // "Ctrl-A Codes": the mode for the choice, or 0 for ESC.
 uint8_t choose_ctrl_a() {
+    static const char* const names[] = {"Strip out", "Leave in", "Expand to ANSI"};
     static const uint8_t modes[] = {CTRL_A_STRIP, CTRL_A_LEAVE, CTRL_A_EXPAND};
-    set_line(0, "Strip out");
-    set_line(1, "Leave in");
-    set_line(2, "Expand to ANSI");
-    end_list(3);
-    int cur = 0;
     set_help("BCONNET", 18);
-    const int picked = list_menu(CENTERED_SAVED, 0, 0, 0, &cur, nullptr, "Ctrl-A Codes", opt_list);
-    return picked >= 0 && picked < 3 ? modes[picked] : 0;
+    const int picked = choose_from("Ctrl-A Codes", names, 3, 0);
+    return picked >= 0 ? modes[picked] : 0;
 }
 
 // "Conference Number on Hub" in an empty field. False for an empty field,

@@ -32,14 +32,6 @@ std::string entry_record(uint16_t conf, uint16_t sub, uint8_t ctrl_a) {
 
 class Networks : public AreaScreen {
 protected:
-    void SetUp() override {
-        AreaScreen::SetUp();
-        ASSERT_TRUE(read_msgs_cnf(bcon_reader_messages));
-    }
-    void TearDown() override {
-        free_msgs_cfg();
-        AreaScreen::TearDown();
-    }
     void reload_msgs() {
         free_msgs_cfg();
         ASSERT_TRUE(read_msgs_cnf(bcon_reader_messages));
