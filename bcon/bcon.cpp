@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bcon/bcon_shells.h"
+#include "bcon/bconnet.h"
 #include "bcon/bconsys.h"
 #include "bcon/bconchat.h"
 #include "bcon/bconxtrn.h"
@@ -228,7 +229,7 @@ struct top_menu_item {
 const top_menu_item top_menu_items[TOP_MENU_ITEMS] = {
     {"Nodes", {&MAIN_FILE, nullptr}, nullptr},
     {"System", {&MAIN_FILE, &XTRN_FILE}, edit_system_config},
-    {"Networks", {&MAIN_FILE, &MSGS_FILE}, nullptr},
+    {"Networks", {&MAIN_FILE, &MSGS_FILE}, networks_menu},
     {"File Areas", {&MAIN_FILE, &FILE_FILE}, nullptr},
     {"File Options", {&MAIN_FILE, &FILE_FILE}, nullptr},
     {"Chat Features", {&CHAT_FILE, nullptr}, chat_features_menu},

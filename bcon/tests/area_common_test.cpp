@@ -13,6 +13,7 @@
 #include "bcon/bcon_shells.h"
 #include "bcon/bconchat.h"
 #include "bcon/bconprog.h"
+#include "bcon/bconnet.h"
 #include "bcon/bconsys.h"
 #include "bcon/bconxtrn.h"
 #include "bcon/tests/area_screen.h"
@@ -56,6 +57,14 @@ const area_case AREAS[] = {
          keys({KEY_HOME_CODE, KEY_DEL_CODE, KEY_ESC_CODE});
      },
      "External Sysop Chat Pagers", [] { return chat_cfg.gurus.count == 0; }, {"CHAT.CNF"}},
+    {"networks", networks_menu,
+     [] {
+         pick(0);  // QWK Packet Networks
+         pick(1);  // Default Tagline
+         type("Kept Tag\r");
+         keys({KEY_ESC_CODE});
+     },
+     "Internet NetMail", [] { return std::string(msgs_cfg.qwk_default_tagline) == "Kept Tag"; }, {"MSGS.CNF"}},
 };
 
 class AreaLeave : public AreaScreen, public ::testing::WithParamInterface<area_case> {
@@ -212,6 +221,28 @@ const list_case LISTS[] = {
                 [](sysop_pager& p, int i) { set_field(p.cmd, ("PAGER" + std::to_string(i)).c_str()); });
      },
      [] { return int(chat_cfg.pagers.count); }, "PAGER0 "},
+    {"qwk_hubs", edit_qwk_hubs, [] {},
+     [](int n) {
+         for (int i = 0; i < n; ++i) set_field(list_append(msgs_cfg.qwk_hubs)->id, ("H" + std::to_string(i)).c_str());
+     },
+     [] { return int(msgs_cfg.qwk_hubs.count); }, "H0 "},
+    {"networked_sub_boards", [] { edit_hub_subs(0); }, [] {},
+     [](int n) {
+         qwk_hub* hub = list_append(msgs_cfg.qwk_hubs);
+         for (int i = 0; i < n; ++i) list_append(hub->subs)->conf = static_cast<uint16_t>(i);
+     },
+     [] { return int(msgs_cfg.qwk_hubs[0]->subs.count); }, "Main            General"},
+    {"fido_addresses", edit_fido_settings, [] { pick(0); },
+     [](int n) {
+         for (int i = 0; i < n; ++i) *list_append(msgs_cfg.fido_addrs) = fido_address{1, 2, uint16_t(i), 0};
+     },
+     [] { return int(msgs_cfg.fido_addrs.count); }, "Main     1:2/0"},
+    {"postlink_hubs", edit_postlink, [] { pick(0); },
+     [](int n) {
+         for (int i = 0; i < n; ++i)
+             set_field(list_append(msgs_cfg.postlink_hubs)->name, ("P" + std::to_string(i)).c_str());
+     },
+     [] { return int(msgs_cfg.postlink_hubs.count); }, "P0 "},
 };
 
 class RecordList : public AreaScreen, public ::testing::WithParamInterface<list_case> {

@@ -1,6 +1,6 @@
 // A fixture for the area editors: a headless screen with the bcon shell set
 // up, over a fresh default BBS in a temporary directory, with MAIN.CNF,
-// XTRN.CNF and CHAT.CNF loaded as the top menu loads them; and small key and
+// XTRN.CNF, CHAT.CNF and MSGS.CNF loaded as the top menu loads them; and small key and
 // screen helpers.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include "cnf/cnf_io.h"
 #include "cnf/defaults.h"
 #include "cnf/main_cnf.h"
+#include "cnf/msgs_cnf.h"
 #include "cnf/xtrn_cnf.h"
 #include "dosfs/dosfs.h"
 #include "screen/screen.h"
@@ -137,6 +138,7 @@ protected:
     }
 
     void TearDown() override {
+        free_msgs_cfg();
         free_chat_cfg();
         free_xtrn_cfg();
         free_main_cfg();
@@ -148,8 +150,10 @@ protected:
         ASSERT_TRUE(read_main_cnf(bcon_reader_messages));
         ASSERT_TRUE(read_xtrn_cnf(bcon_reader_messages));
         ASSERT_TRUE(read_chat_cnf(bcon_reader_messages));
+        ASSERT_TRUE(read_msgs_cnf(bcon_reader_messages));
     }
     void reload() {
+        free_msgs_cfg();
         free_chat_cfg();
         free_xtrn_cfg();
         free_main_cfg();
