@@ -32,6 +32,10 @@ struct list_editor {
     int level = -1;  // window level of the list; -1 leaves window_level as it is
     int limit = LIST_MENU_MAX_ITEMS;
     bool append_line = false;  // a blank line after the last record; Ins there appends
+    // Besides limit: true while the list takes no inserts for a reason of its
+    // own (a list that shows part of a larger list with a limit of its own).
+    // Null: only limit counts.
+    std::function<bool()> full{};
 
     std::function<int()> count{};
     std::function<std::string(int)> line{};
