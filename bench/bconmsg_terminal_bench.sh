@@ -7,22 +7,7 @@
 set -euo pipefail
 build=$(cd "${1:-build/plain}" && pwd)
 source "$(dirname "$0")/../tests/tmux/lib.sh"
-
-# down_bytes LABEL: the median bytes of 9 Down keys in the list on screen.
-down_bytes() {
-    local sizes=() i out
-    for i in $(seq 1 9); do
-        out="$WORK/down$i"
-        tmux -L "$TMUX_SOCKET" pipe-pane -o -t t "cat > '$out'"
-        sleep 0.1
-        tmux_keys Down
-        sleep 0.3
-        tmux -L "$TMUX_SOCKET" pipe-pane -t t
-        sleep 0.1
-        sizes+=("$(wc -c < "$out")")
-    done
-    echo "$1 bytes_per_down_key median $(printf '%s\n' "${sizes[@]}" | sort -n | sed -n 5p)  all: ${sizes[*]}"
-}
+source "$(dirname "$0")/down_key_bytes.sh"
 
 tmux_setup
 "$build/tools/mkbbs" "$WORK/bbs" >/dev/null
@@ -36,7 +21,7 @@ tmux_wait_for "Group 0 Group"
 tmux_keys End Enter
 tmux_wait_for "Group 0 Sub-boards"
 sleep 0.3
-down_bytes "sub-boards (500)"
+echo "sub-boards (500) bytes_per_down_key median $(down_key_bytes)"
 tmux -L "$TMUX_SOCKET" kill-server
 
 tmux_setup
@@ -48,4 +33,4 @@ tmux_wait_for "System Configuration"
 tmux_keys Home Down Down Down Down Down Down Down Down Down Down Down Enter
 tmux_wait_for "Level   T/D"
 sleep 0.3
-down_bytes "security levels (100)"
+echo "security levels (100) bytes_per_down_key median $(down_key_bytes)"
