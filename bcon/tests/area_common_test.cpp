@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bcon/bcon_shells.h"
+#include "bcon/bconmsg.h"
 #include "bcon/bconsys.h"
 #include "bcon/bconxtrn.h"
 #include "bcon/tests/area_screen.h"
@@ -47,6 +48,15 @@ const area_case AREAS[] = {
          type("Kept Name\r");
      },
      "Quick-Validation Values...", [] { return std::string(main_cfg.bbs_name) == "Kept Name"; }, {"MAIN.CNF"}},
+    {"message_areas", message_groups_menu,
+     [] { keys({KEY_HOME_CODE, KEY_DEL_CODE, KEY_ESC_CODE}); },  // group "Main", its data kept
+     "Message Groups", [] { return msgs_cfg.groups.count == 0; }, {"MSGS.CNF"}},
+    {"message_options", message_options_menu,
+     [] {
+         pick(2);  // Maximum QWK Messages
+         type("77\r");
+     },
+     "Extra Attribute Codes...", [] { return msgs_cfg.max_qwk_msgs == 77; }, {"MSGS.CNF", "MAIN.CNF"}},
 };
 
 class AreaLeave : public AreaScreen, public ::testing::WithParamInterface<area_case> {
@@ -132,6 +142,24 @@ const list_case LISTS[] = {
          for (int i = 0; i < n; ++i) set_field(list_append(xtrn_cfg.timed_events)->code, ("E" + std::to_string(i)).c_str());
      },
      [] { return int(xtrn_cfg.timed_events.count); }, "E0 "},
+    {"message_groups", message_groups_menu, [] {},
+     [](int n) {
+         while (msgs_cfg.groups.count) list_remove(msgs_cfg.groups, 0);
+         for (int i = 0; i < n; ++i)
+             set_field(list_append(msgs_cfg.groups)->long_name, ("Group " + std::to_string(i)).c_str());
+     },
+     [] { return int(msgs_cfg.groups.count); }, "Group 0 "},
+    {"subboards", message_groups_menu,
+     [] {
+         pick(0);  // the first group
+         pick(4);  // Message Sub-boards...
+     },
+     [](int n) {
+         while (msgs_cfg.subs.count) list_remove(msgs_cfg.subs, 0);
+         for (int i = 0; i < n; ++i)
+             set_field(list_append(msgs_cfg.subs)->long_name, ("Sub " + std::to_string(i)).c_str());
+     },
+     [] { return int(msgs_cfg.subs.count); }, "Sub 0 "},
 };
 
 class RecordList : public AreaScreen, public ::testing::WithParamInterface<list_case> {
@@ -140,6 +168,8 @@ protected:
         AreaScreen::SetUp();
         shell_clipboard = shell_entry{};
         event_clipboard = timed_event{};
+        group_clipboard = msg_group{};
+        subboard_clipboard = subboard{};
     }
 };
 

@@ -1,7 +1,7 @@
 // A fixture for the area editors: a headless screen with the bcon shell set
-// up, over a fresh default BBS in a temporary directory, with MAIN.CNF and
-// XTRN.CNF loaded as the top menu loads them; and small key and screen
-// helpers.
+// up, over a fresh default BBS in a temporary directory, with MAIN.CNF,
+// XTRN.CNF and MSGS.CNF loaded as the top menu loads them; and small key and
+// screen helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "cnf/cnf_io.h"
 #include "cnf/defaults.h"
 #include "cnf/main_cnf.h"
+#include "cnf/msgs_cnf.h"
 #include "cnf/xtrn_cnf.h"
 #include "dosfs/dosfs.h"
 #include "screen/screen.h"
@@ -98,6 +99,7 @@ protected:
     }
 
     void TearDown() override {
+        free_msgs_cfg();
         free_xtrn_cfg();
         free_main_cfg();
         dos_chdir(previous_cwd);
@@ -107,8 +109,10 @@ protected:
     void load() {
         ASSERT_TRUE(read_main_cnf(bcon_reader_messages));
         ASSERT_TRUE(read_xtrn_cnf(bcon_reader_messages));
+        ASSERT_TRUE(read_msgs_cnf(bcon_reader_messages));
     }
     void reload() {
+        free_msgs_cfg();
         free_xtrn_cfg();
         free_main_cfg();
         load();

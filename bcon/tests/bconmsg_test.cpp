@@ -193,13 +193,11 @@ class MessageAreas : public AreaScreen {
 protected:
     void SetUp() override {
         AreaScreen::SetUp();
-        ASSERT_TRUE(read_msgs_cnf(bcon_reader_messages));
         group_clipboard = msg_group{};
         subboard_clipboard = subboard{};
         pointer_lock_wait_ms = 10000;
     }
     void TearDown() override {
-        free_msgs_cfg();
         xmb_set_clock(nullptr);
         AreaScreen::TearDown();
     }
@@ -305,6 +303,27 @@ TEST_F(MessageAreas, DeletedPointerSlotIsReused) {
     run();
     ASSERT_EQ(codes(msgs_cfg), (std::vector<std::string>{"A", "B", "C", "E", "GENERAL"}));
     EXPECT_EQ(msgs_cfg.subs[4]->ptr_index, 3);
+}
+
+TEST_F(MessageAreas, TwentyThousandSubboardsOfferNoInsertInAnyGroup) {
+    set_groups(msgs_cfg, 2);
+    std::vector<sub_spec> subs;
+    for (unsigned i = 0; i < MAX_SUBBOARDS; ++i) subs.push_back({1, "S", uint16_t(i)});
+    set_subs(msgs_cfg, subs);
+    open_subs(0);
+    snapshot();
+    keys({KEY_INS_CODE, KEY_ESC_CODE, KEY_ESC_CODE, KEY_ESC_CODE});
+    run();
+    ASSERT_EQ(script_screen::shots().size(), 1u);
+    EXPECT_FALSE(shows(script_screen::shots()[0], "INS Add Item")) << script_screen::shots()[0];
+    EXPECT_EQ(msgs_cfg.subs.count, MAX_SUBBOARDS);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST(InternalCodes, NoValidCodeNamesAnotherDirectoryOrSeveralFiles) {
+    for (const char* code : {"..", "A/B", "A\\B", "C:X", "*", "GEN?", "A.B", "", "A B"})
+        EXPECT_FALSE(code_valid(code)) << code;
+    EXPECT_TRUE(code_valid("GENERAL"));
 }
 
 TEST_F(MessageAreas, InvalidCodeAddsNothing) {
@@ -670,8 +689,6 @@ TEST_F(MessageAreas, OptionsMenuLinesAndQwkLimit) {
     EXPECT_EQ(line_from(script_screen::shots()[1], "Maximum QWK Messages", 32), "Maximum QWK Messages       40000");
     EXPECT_EQ(msgs_cfg.max_qwk_msgs, 40000u);
     reload();
-    free_msgs_cfg();
-    ASSERT_TRUE(read_msgs_cnf(bcon_reader_messages));
     EXPECT_EQ(msgs_cfg.max_qwk_msgs, 40000u);
 }
 
@@ -758,9 +775,7 @@ TEST_F(MessageAreas, OptionsSaveWritesBothFiles) {
     type("30\r");
     keys({KEY_ESC_CODE, KEY_HOME_CODE, KEY_ENTER_CODE});
     run_options();
-    free_msgs_cfg();
     reload();
-    ASSERT_TRUE(read_msgs_cnf(bcon_reader_messages));
     EXPECT_TRUE(main_cfg.sys_toggles & SYS_ANONYMOUS_EMAIL);
     EXPECT_EQ(msgs_cfg.mail_max_age, 30);
     EXPECT_EQ(u32_at(data_bytes("MAIL.XHD"), 8 + 20) & 0xFFFF, 30u);
