@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "bcon/kit.h"
@@ -61,28 +62,27 @@ std::string upper(std::string text) {
     return text;
 }
 
-// True when a sub-board that stays in the configuration keeps its messages
-// in the base of sub-board s (a pasted sub-board shares its code).
+// The base paths (upper case) of the sub-boards that stay in the
+// configuration when those for which goes(i) says true leave it.
 template <typename Goes>
-bool base_shared(int s, Goes goes) {
-    const std::string base = upper(sub_base_path(*msgs_cfg.subs[size_t(s)]));
+std::unordered_set<std::string> staying_bases(Goes goes) {
+    std::unordered_set<std::string> bases;
     for (int i = 0; i < msgs_cfg.subs.count; ++i)
-        if (i != s && !goes(i) && upper(sub_base_path(*msgs_cfg.subs[size_t(i)])) == base) return true;
-    return false;
+        if (!goes(i)) bases.insert(upper(sub_base_path(*msgs_cfg.subs[size_t(i)])));
+    return bases;
 }
 
 // "Delete Data": the message base files of sub-board s ("<code>.x*" in its
-// storage directory), then its pointer slots. goes(i) says whether sub-board
-// i leaves the configuration together with s. A code that is not a valid
+// storage directory), then its pointer slots. A code that is not a valid
 // internal code (a damaged file) could name other files through wildcards
-// or another directory, and a base that a remaining sub-board shares holds
-// that sub-board's messages too: both are left alone, with a message.
-template <typename Goes>
-void delete_sub_data(int s, Goes goes) {
+// or another directory, and a base that a remaining sub-board shares (a
+// pasted sub-board keeps the copied code) holds that sub-board's messages
+// too: both are left alone, with a message.
+void delete_sub_data(int s, const std::unordered_set<std::string>& staying) {
     const subboard& sub = *msgs_cfg.subs[size_t(s)];
     if (!code_valid(sub.code))
         show_message("Invalid Code: message base files not deleted");
-    else if (base_shared(s, goes))
+    else if (staying.count(upper(sub_base_path(sub))))
         show_message("Message base shared with another sub-board: files kept");
     else
         delete_files(storage_dir(sub).c_str(), (text_of(sub.code) + ".x*").c_str());
@@ -470,7 +470,7 @@ int insert_subboard(const group_subs& list, int p) {
 void remove_subboard(const group_subs& list, int p) {
     const int s = list.at[size_t(p)];
     set_help("BCONMSG", 15);
-    if (ask_yes_no("Delete Data in Sub-board", 1) == 0) delete_sub_data(s, [](int) { return false; });
+    if (ask_yes_no("Delete Data in Sub-board", 1) == 0) delete_sub_data(s, staying_bases([s](int i) { return i == s; }));
     list_remove(msgs_cfg.subs, size_t(s));
     changes = 1;
 }
@@ -561,8 +561,9 @@ void remove_group(int g) {
     set_help("BCONMSG", 4);
     if (ask_yes_no("Delete All Data in Group", 1) == 0) {
         auto goes = [g](int i) { return msgs_cfg.subs[size_t(i)]->group == g; };
+        const std::unordered_set<std::string> staying = staying_bases(goes);
         for (int i = 0; i < msgs_cfg.subs.count; ++i)
-            if (goes(i)) delete_sub_data(i, goes);
+            if (goes(i)) delete_sub_data(i, staying);
     }
     remove_group_subs(msgs_cfg, g);
     list_remove(msgs_cfg.groups, size_t(g));
