@@ -4,6 +4,7 @@
 // time zones, and the files and message bases written on saving.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,10 +37,15 @@ void set_groups(msgs_config& cfg, int n) {
 }
 
 void set_subs(msgs_config& cfg, const std::vector<sub_spec>& subs) {
-    while (cfg.subs.count) list_remove(cfg.subs, 0);
+    list_free(cfg.subs);
+    // The pointer array in one piece, as the reader makes it (growing it one
+    // record at a time would make 20000 sub-boards slow to set up).
+    cfg.subs.items = static_cast<subboard**>(std::malloc((subs.size() + 1) * sizeof(subboard*)));
+    ASSERT_NE(cfg.subs.items, nullptr);
     for (const sub_spec& spec : subs) {
-        subboard* s = list_append(cfg.subs);
+        subboard* s = static_cast<subboard*>(std::calloc(1, sizeof(subboard)));
         ASSERT_NE(s, nullptr);
+        cfg.subs.items[cfg.subs.count++] = s;
         s->group = static_cast<uint16_t>(spec.group);
         set_field(s->long_name, spec.code);
         set_field(s->short_name, spec.code);
