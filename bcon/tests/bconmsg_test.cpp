@@ -608,6 +608,57 @@ TEST_F(MessageAreas, PasteKeepsSlotAndGroupButTakesTheCode) {
     EXPECT_EQ(target.group, 0);
 }
 
+TEST_F(MessageAreas, NetworkOptions) {
+    set_groups(msgs_cfg, 1);
+    set_subs(msgs_cfg, {{0, "NET", 0}});
+    set_field(msgs_cfg.fido_echomail_base_dir, "C:\\ECHO\\");
+    fido_address* main_address = list_append(msgs_cfg.fido_addrs);
+    ASSERT_NE(main_address, nullptr);
+    *main_address = fido_address{1, 234, 5, 0};
+    open_subs(0);
+    keys({KEY_ENTER_CODE});
+    pick(S_NETWORK);
+    snapshot();
+    keys({KEY_ENTER_CODE, KEY_END_CODE, KEY_ENTER_CODE});  // Append Tag/Origin Line: No
+    pick(3);
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});  // QWK Networked: Yes
+    pick(7);
+    type("2:345/6.7\r");  // FidoNet Address
+    pick(10);
+    type("c:\\sems\\echo.now\r");  // EchoMail Semaphore File
+    keys({KEY_ESC_CODE, KEY_ESC_CODE});
+    leave_not_saving();
+    run();
+    ASSERT_EQ(script_screen::shots().size(), 1u);
+    const std::string& shot = script_screen::shots()[0];
+    EXPECT_EQ(line_from(shot, "EchoMail Directory", 39), "EchoMail Directory         C:\\ECHO\\NET\\") << shot;
+    EXPECT_EQ(line_from(shot, "FidoNet Address", 32), "FidoNet Address            0:0/0") << shot;
+    const subboard& sub = *msgs_cfg.subs[0];
+    EXPECT_EQ(sub.flags, SUB_FAST_ALLOC | SUB_NO_TAG_ORIGIN | SUB_QWK_NETWORKED);
+    EXPECT_EQ(std::string(fido_address_text(sub.fido_addr)), "2:345/6.7");
+    EXPECT_STREQ(sub.echomail_sem, "C:\\SEMS\\ECHO.NOW");
+    EXPECT_STREQ(sub.echomail_dir, "") << "the default stays empty in the record";
+}
+
+TEST_F(MessageAreas, AnEmptiedGroupLongNamePutsThePreviousBack) {
+    set_groups(msgs_cfg, 1);
+    pick(0);
+    pick(G_LONG);
+    keys({KEY_END_CODE});
+    for (int i = 0; i < 10; ++i) keys({KEY_BS_CODE});
+    keys({KEY_ENTER_CODE});
+    pick(G_SHORT);
+    type("Local\r");
+    snapshot();
+    keys({KEY_ESC_CODE});
+    keys({KEY_ESC_CODE, KEY_END_CODE, KEY_ENTER_CODE});
+    run();
+    EXPECT_STREQ(msgs_cfg.groups[0]->long_name, "Group 0");
+    EXPECT_STREQ(msgs_cfg.groups[0]->short_name, "Local");
+    ASSERT_EQ(script_screen::shots().size(), 1u);
+    EXPECT_TRUE(shows(script_screen::shots()[0], "Local Group")) << script_screen::shots()[0];
+}
+
 // ---- Saving ----------------------------------------------------------------------------------
 
 uint32_t u32_at(const std::string& bytes, size_t at) {
