@@ -11,6 +11,7 @@
 
 #include "bcon/bcon_shells.h"
 #include "bcon/bconnet.h"
+#include "bcon/bconmsg.h"
 #include "bcon/bconsys.h"
 #include "bcon/bconchat.h"
 #include "bcon/bconxtrn.h"
@@ -233,8 +234,8 @@ const top_menu_item top_menu_items[TOP_MENU_ITEMS] = {
     {"File Areas", {&MAIN_FILE, &FILE_FILE}, nullptr},
     {"File Options", {&MAIN_FILE, &FILE_FILE}, nullptr},
     {"Chat Features", {&CHAT_FILE, nullptr}, chat_features_menu},
-    {"Message Areas", {&MAIN_FILE, &MSGS_FILE}, nullptr},
-    {"Message Options", {&MAIN_FILE, &MSGS_FILE}, nullptr},
+    {"Message Areas", {&MAIN_FILE, &MSGS_FILE}, message_groups_menu},
+    {"Message Options", {&MAIN_FILE, &MSGS_FILE}, message_options_menu},
     {"Command Shells", {&MAIN_FILE, nullptr}, edit_command_shells},
     {"External Programs", {&MAIN_FILE, &XTRN_FILE}, external_programs_menu},
     {"Text File Sections", {&MAIN_FILE, &FILE_FILE}, nullptr},

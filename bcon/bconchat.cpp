@@ -43,7 +43,7 @@ list_editor chat_list(const char* title, int* cur, int* bar, help_key key) {
 
 // A record menu in the middle of the screen.
 menu_spec record_menu(std::function<std::string()> title, int* cur, help_key key) {
-    return {.title_of = std::move(title),
+    return {.make_title = std::move(title),
             .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_CENTER_X | UI_CENTER_Y,
             .width = 60,
             .cur = cur,

@@ -50,7 +50,7 @@ void section_removed(int at) {
 
 void edit_section(int index) {
     xtrn_section& section = *xtrn_cfg.sections[size_t(index)];
-    run_menu({.title_of = [&] { return std::string(section.name) + " Program Section"; },
+    run_menu({.make_title = [&] { return std::string(section.name) + " Program Section"; },
               .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_CENTER_X | UI_CENTER_Y,
               .width = 60,
               .cur = &section_menu_cur,

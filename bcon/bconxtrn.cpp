@@ -125,7 +125,7 @@ void edit_external_editor(xtrn_editor& editor) {
     text_options local = command, remote = command;
     local.prompt = "Local";
     remote.prompt = "Remote";
-    run_menu({.title_of = [&] { return std::string(editor.name) + " Editor"; },
+    run_menu({.make_title = [&] { return std::string(editor.name) + " Editor"; },
               .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_CENTER_X | UI_BOTTOM_ALIGN,
               .width = 70,
               .cur = &editor_menu_cur,

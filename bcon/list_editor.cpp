@@ -17,10 +17,12 @@ void fill_lines(const list_editor& list, int count) {
     end_list(shown);
 }
 
-bool list_full(const list_editor& list, int count) { return list.full ? list.full() : count >= list.limit; }
+bool takes_inserts(const list_editor& list, int count) {
+    return list.insert && count < list.limit && !(list.full && list.full());
+}
 
 void insert_at(const list_editor& list, int index, int count) {
-    if (!list.insert || list_full(list, count)) return;
+    if (!takes_inserts(list, count)) return;
     const int at = index > count ? count : index;
     const int made = list.insert(at);
     if (made >= 0 && list.after_insert) list.after_insert(made);
@@ -44,7 +46,7 @@ int list_mode(const list_editor& list) {
         if (list.remove) mode |= UI_ALLOW_DELETE;
         if (list.copy) mode |= UI_ALLOW_GET;
     }
-    if (list.insert && !list_full(list, count)) {
+    if (takes_inserts(list, count)) {
         mode |= UI_ALLOW_INSERT | UI_INACTIVE_ON_INSERT;
         if (list.append_line) mode |= UI_APPEND_LINE;
     }

@@ -34,12 +34,13 @@ struct list_editor {
     int level = -1;  // window level of the list; -1 leaves window_level as it is
     int limit = LIST_MENU_MAX_ITEMS;
     bool append_line = false;  // a blank line after the last record; Ins there appends
+    // Besides limit: true while the list takes no inserts for a reason of its
+    // own. A list that shows part of a larger list (a group's sub-boards, a
+    // section's programs) is full when the larger list is. Null: only limit
+    // counts.
+    std::function<bool()> full{};
 
     std::function<int()> count{};
-    // True when the list takes no more inserts; null: count() has reached
-    // limit. A list showing part of a configuration list (one section's
-    // programs) is full when the whole configuration list is.
-    std::function<bool()> full{};
     std::function<std::string(int)> line{};
     // Enter on a record.
     std::function<void(int)> edit{};

@@ -68,8 +68,10 @@ void run_menu(const menu_spec& menu, const std::vector<menu_row>& rows) {
         fill_menu(menu, rows);
         if (menu.level >= 0) window_level = static_cast<uint8_t>(menu.level);
         use_help(menu.key);
-        const std::string built_title = menu.title_of ? menu.title_of() : std::string();
-        const char* title = menu.title_of ? built_title.c_str() : menu.live_title ? menu.live_title : menu.title.c_str();
+        const std::string built_title = menu.make_title ? menu.make_title() : std::string();
+        const char* title = menu.make_title  ? built_title.c_str()
+                            : menu.live_title ? menu.live_title
+                                              : menu.title.c_str();
         int item = list_menu(menu.mode, menu.left, menu.top, menu.width, cur, menu.bar, title, opt_list);
         if (item == -1) {
             if (!menu.leave || menu.leave()) return;

@@ -44,9 +44,9 @@ struct menu_spec {
     // A menu titled by a field its rows edit (a record's name): read anew each
     // time the menu is drawn; null: title.
     const char* live_title = nullptr;
-    // A title built from the record anew each time the menu is drawn ("<name>
-    // Editor"); null: live_title or title.
-    std::function<std::string()> title_of{};
+    // A title built from the record's fields (its short name and a word),
+    // built anew each time the menu is drawn; null: live_title or title.
+    std::function<std::string()> make_title{};
     int mode = UI_STAY_OPEN;  // list_menu flags
     int left = 0, top = 0, width = 0;
     int* cur = nullptr;  // the highlight; a menu that reopens where it was left keeps it in a static

@@ -7,6 +7,7 @@
 set -euo pipefail
 build=$(cd "${1:-build/plain}" && pwd)
 source "$(dirname "$0")/../tests/tmux/lib.sh"
+source "$(dirname "$0")/down_key_bytes.sh"
 tmux_setup
 
 "$build/tools/mkbbs" "$WORK/bbs" >/dev/null
@@ -26,16 +27,4 @@ tmux_setup
 tmux_start 80 25 "exec '$build/bench/list_demo'"
 tmux_wait_for "Item 005"
 sleep 0.3
-sizes=()
-for i in $(seq 1 9); do
-    out="$WORK/down$i"
-    tmux -L "$TMUX_SOCKET" pipe-pane -o -t t "cat > '$out'"
-    sleep 0.1
-    tmux_keys Down
-    sleep 0.3
-    tmux -L "$TMUX_SOCKET" pipe-pane -t t
-    sleep 0.1
-    sizes+=("$(wc -c < "$out")")
-done
-median=$(printf '%s\n' "${sizes[@]}" | sort -n | sed -n 5p)
-echo "bytes_per_down_key median $median  all: ${sizes[*]}   (target: at most 120)"
+echo "bytes_per_down_key median $(down_key_bytes)   (target: at most 120)"

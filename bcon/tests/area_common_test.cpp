@@ -14,6 +14,7 @@
 #include "bcon/bconchat.h"
 #include "bcon/bconprog.h"
 #include "bcon/bconnet.h"
+#include "bcon/bconmsg.h"
 #include "bcon/bconsys.h"
 #include "bcon/bconxtrn.h"
 #include "bcon/tests/area_screen.h"
@@ -65,6 +66,15 @@ const area_case AREAS[] = {
          keys({KEY_ESC_CODE});
      },
      "Internet NetMail", [] { return std::string(msgs_cfg.qwk_default_tagline) == "Kept Tag"; }, {"MSGS.CNF"}},
+    {"message_areas", message_groups_menu,
+     [] { keys({KEY_HOME_CODE, KEY_DEL_CODE, KEY_ESC_CODE}); },  // group "Main", its data kept
+     "Message Groups", [] { return msgs_cfg.groups.count == 0; }, {"MSGS.CNF"}},
+    {"message_options", message_options_menu,
+     [] {
+         pick(2);  // Maximum QWK Messages
+         type("77\r");
+     },
+     "Extra Attribute Codes...", [] { return msgs_cfg.max_qwk_msgs == 77; }, {"MSGS.CNF", "MAIN.CNF"}},
 };
 
 class AreaLeave : public AreaScreen, public ::testing::WithParamInterface<area_case> {
@@ -243,6 +253,24 @@ const list_case LISTS[] = {
              set_field(list_append(msgs_cfg.postlink_hubs)->name, ("P" + std::to_string(i)).c_str());
      },
      [] { return int(msgs_cfg.postlink_hubs.count); }, "P0 "},
+    {"message_groups", message_groups_menu, [] {},
+     [](int n) {
+         while (msgs_cfg.groups.count) list_remove(msgs_cfg.groups, 0);
+         for (int i = 0; i < n; ++i)
+             set_field(list_append(msgs_cfg.groups)->long_name, ("Group " + std::to_string(i)).c_str());
+     },
+     [] { return int(msgs_cfg.groups.count); }, "Group 0 "},
+    {"subboards", message_groups_menu,
+     [] {
+         pick(0);  // the first group
+         pick(4);  // Message Sub-boards...
+     },
+     [](int n) {
+         while (msgs_cfg.subs.count) list_remove(msgs_cfg.subs, 0);
+         for (int i = 0; i < n; ++i)
+             set_field(list_append(msgs_cfg.subs)->long_name, ("Sub " + std::to_string(i)).c_str());
+     },
+     [] { return int(msgs_cfg.subs.count); }, "Sub 0 "},
 };
 
 class RecordList : public AreaScreen, public ::testing::WithParamInterface<list_case> {
@@ -259,6 +287,8 @@ protected:
         chat_action_clipboard = chat_action{};
         channel_clipboard = chat_channel{};
         pager_clipboard = sysop_pager{};
+        group_clipboard = msg_group{};
+        subboard_clipboard = subboard{};
     }
 };
 

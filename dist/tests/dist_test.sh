@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The distribution set as built: every archive passes lhasa's CRC test and
 # extracts to what it was made from.
-#   dist_test.sh DIST_DIR BCON LINEWARD MKBBS SOURCE_DIR
+#   dist_test.sh DIST_DIR BCON LINEWARD MKBBS SOURCE_DIR BCON_TEXT
 set -euo pipefail
-dist=$1 bcon=$2 lineward=$3 mkbbs=$4 src=$5
+dist=$1 bcon=$2 lineward=$3 mkbbs=$4 src=$5 bcon_text=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -51,9 +51,11 @@ for page in BCON INSTALLER LINEWARD; do
     grep -q "^NAME" "$work/DOCS/$page.TXT" || fail "DOCS/$page.TXT is not a manual page"
 done
 
-# UTIL: mkbbs.
+# UTIL: mkbbs and bcon-text.
 same "$mkbbs" "$work/UTIL/mkbbs"
 executable "$work/UTIL/mkbbs"
+same "$bcon_text" "$work/UTIL/bcon-text"
+executable "$work/UTIL/bcon-text"
 
 # The sample doors run: HELLO greets and returns on Enter.
 out=$(echo | "$work/XTRN/XTRN/HELLO/hello") || fail "hello failed"
