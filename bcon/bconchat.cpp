@@ -174,27 +174,16 @@ int insert_chat_action(int at, int set) {
     return at;
 }
 
-// An emptied field puts its previous text back; an emptied command ends the
-// edit before the output.
-template <size_t N>
-bool edit_not_empty(const char* prompt, char (&field)[N], int kmode) {
-    char previous[N];
-    set_field(previous, field);
-    changes_guard guard;
-    input_field(CENTERED_SAVED, 0, 0, prompt, field, int(N - 1), kmode);
-    if (!field[0]) {
-        set_field(field, previous);
-        return false;
-    }
-    guard.keep();
-    return true;
-}
-
+// Enter: the command, then the text; an emptied command is put back and
+// ends the edit, an emptied text is put back.
 void edit_chat_action(chat_action& action) {
     set_help("BCONCHAT", 13);
-    if (!edit_not_empty("Chat Action Command", action.cmd, FIELD_UPPER | FIELD_EDIT)) return;
+    if (!edit_not_empty(CENTERED_SAVED, "Chat Action Command", action.cmd, sizeof action.cmd,
+                        sizeof action.cmd - 1, FIELD_UPPER | FIELD_EDIT))
+        return;
     set_help("BCONCHAT", 12);
-    edit_not_empty("", action.output, FIELD_EDIT | FIELD_CTRL_A);
+    edit_not_empty(CENTERED_SAVED, "", action.output, sizeof action.output, sizeof action.output - 1,
+                   FIELD_EDIT | FIELD_CTRL_A);
 }
 
 // ---- Multinode Chat Channels ------------------------------------------------------------

@@ -91,6 +91,18 @@ void run_menu(const menu_spec& menu, const std::vector<menu_row>& rows) {
 
 // ---- Text --------------------------------------------------------------------------------
 
+bool edit_not_empty(int mode, const char* prompt, char* field, int size, int max, int kmode) {
+    const std::string previous(field, strnlen(field, size_t(size)));
+    changes_guard guard;
+    input_field(mode, 0, 0, prompt, field, max, kmode);
+    if (!field[0]) {
+        std::snprintf(field, size_t(size), "%s", previous.c_str());
+        return false;
+    }
+    guard.keep();
+    return true;
+}
+
 menu_row text_row(const char* label, char* field, int size, help_key key, const text_options& options) {
     const char* prompt = options.prompt ? options.prompt : label;
     const int max = options.max ? options.max : size - 1;
@@ -104,18 +116,10 @@ menu_row text_row(const char* label, char* field, int size, help_key key, const 
                 return masked ? std::string(value.size(), '*') : value;
             },
             [field, size, prompt, max, kmode, not_empty] {
-                if (!not_empty) {
+                if (not_empty)
+                    edit_not_empty(field_mode(), prompt, field, size, max, kmode);
+                else
                     input_field(field_mode(), 0, 0, prompt, field, max, kmode);
-                    return;
-                }
-                const std::string previous(field, strnlen(field, size_t(size)));
-                changes_guard guard;
-                input_field(field_mode(), 0, 0, prompt, field, max, kmode);
-                if (!field[0]) {
-                    std::snprintf(field, size_t(size), "%s", previous.c_str());
-                    return;
-                }
-                guard.keep();
             },
             key,
             {}};

@@ -91,6 +91,11 @@ struct text_options {
     bool not_empty = false;
 };
 
+// A text that must not be empty (a record's name), edited in place in an
+// input field placed by mode: an emptied field puts the previous text back
+// and nothing counts as changed. False when the field was emptied.
+bool edit_not_empty(int mode, const char* prompt, char* field, int size, int max, int kmode);
+
 // A text field edited in place (ESC leaves it as it was).
 menu_row text_row(const char* label, char* field, int size, help_key key, const text_options& options);
 template <size_t N>
