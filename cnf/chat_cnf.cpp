@@ -56,10 +56,11 @@ bool read_chat_cnf(const reader_messages& messages) {
     return ok;
 }
 
-bool write_chat_cnf() {
-    const chat_config& c = chat_cfg;
-    cnf_notice("Writing CHAT.CNF...");
+cnf_image chat_cnf_image(const chat_config& c) {
     cnf_image w;
+    w.reserve(10 + c.gurus.count * CHAT_GURU_SIZE + c.action_sets.count * CHAT_ACTION_SET_SIZE +
+              c.chat_actions.count * CHAT_ACTION_SIZE + c.channels.count * CHAT_CHANNEL_SIZE +
+              c.pagers.count * CHAT_PAGER_SIZE);
 
     w.u16(c.gurus.count);
     for (const chat_guru* g : c.gurus) {
@@ -96,7 +97,13 @@ bool write_chat_cnf() {
         w.u32(p->flags);
         w.fill(16, 0x00);
     }
-    return cnf_save_file(ctrl_dir_path(), "CHAT.CNF", "CHAT.CNB", w, __LINE__);
+    return w;
+}
+
+bool write_chat_cnf() {
+    cnf_notice("Writing CHAT.CNF...");
+    return cnf_save_file(ctrl_dir_path(), "CHAT.CNF", "CHAT.CNB", chat_cnf_image(chat_cfg),
+                         __LINE__);
 }
 
 void free_chat_cfg() {

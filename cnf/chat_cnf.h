@@ -64,3 +64,7 @@ constexpr unsigned CHAT_PAGER_SIZE = 125;
 bool read_chat_cnf(const reader_messages& messages);
 bool write_chat_cnf();
 void free_chat_cfg();
+
+// The bytes the writer stores for c (the part of the writer that touches no
+// file).
+cnf_image chat_cnf_image(const chat_config& c);

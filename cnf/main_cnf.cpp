@@ -167,11 +167,10 @@ bool read_main_cnf(const reader_messages& messages) {
     return ok;
 }
 
-bool write_main_cnf() {
-    main_config& m = main_cfg;
-    cnf_notice("Writing MAIN.CNF...");
-
+cnf_image main_cnf_image(main_config& m) {
     cnf_image w;
+    w.reserve(MAIN_CNF_FIXED_SIZE + m.node_dirs.count * MAIN_CNF_NODE_SIZE +
+              m.shells.count * MAIN_CNF_SHELL_SIZE);
     w.str(m.bbs_name, 41);
     w.str(m.qwk_id, 9);
     w.str(m.location, 41);
@@ -265,7 +264,13 @@ bool write_main_cnf() {
         w.u32(shell->misc);
         w.fill(16, 0x00);
     }
+    return w;
+}
 
+bool write_main_cnf() {
+    main_config& m = main_cfg;
+    cnf_notice("Writing MAIN.CNF...");
+    const cnf_image w = main_cnf_image(m);
     if (!cnf_save_file(ctrl_dir_path(), "MAIN.CNF", "MAIN.CNB", w, __LINE__))
         return false;
     if (!skip_dir_checks)

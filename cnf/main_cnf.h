@@ -194,3 +194,8 @@ bool read_main_cnf(const reader_messages& messages);
 // error report when the file could not be saved.
 bool write_main_cnf();
 void free_main_cfg();
+
+// The bytes the writer stores for m (the part of the writer that touches no
+// file). Applies the writer's corrections to m on the way: trailing
+// backslashes of the directories, a new_shell that names no shell.
+cnf_image main_cnf_image(main_config& m);

@@ -69,7 +69,11 @@ bool read_node_fields(cnf_reader& r, node_config& n) {
     });
 }
 
-void image_node(cnf_image& w, node_config& n) {
+}  // namespace
+
+cnf_image node_cnf_image(node_config& n) {
+    cnf_image w;
+    w.reserve(NODE_CNF_FIXED_SIZE + n.results.count * NODE_CNF_RESULT_SIZE);
     w.u16(n.node_num);
     w.str(n.node_name, 41);
     w.str(n.node_phone, 13);
@@ -121,9 +125,8 @@ void image_node(cnf_image& w, node_config& n) {
         w.u16(code->cps);
         w.str(code->description, 9);
     }
+    return w;
 }
-
-}  // namespace
 
 bool read_node_cnf(const reader_messages& messages) {
     free_node_cfg();
@@ -152,8 +155,7 @@ bool read_node_cnf(const reader_messages& messages) {
 
 bool write_node_cnf_to(const char* node_dir) {
     cnf_notice("Writing NODE.CNF...");
-    cnf_image w;
-    image_node(w, node_cfg);
+    const cnf_image w = node_cnf_image(node_cfg);
     std::string dir(node_dir, strnlen(node_dir, NODE_DIR_SIZE));
     return cnf_save_file(dir, "NODE.CNF", "NODE.CNB", w, __LINE__);
 }

@@ -111,3 +111,7 @@ bool write_node_cnf();
 // example by the configuration generator).
 bool write_node_cnf_to(const char* node_dir);
 void free_node_cfg();
+
+// The bytes the writer stores for n (the part of the writer that touches no
+// file). Adds the trailing backslashes of the three directories to n.
+cnf_image node_cnf_image(node_config& n);

@@ -93,10 +93,11 @@ bool read_xtrn_cnf(const reader_messages& messages) {
     return ok;
 }
 
-bool write_xtrn_cnf() {
-    const xtrn_config& x = xtrn_cfg;
-    cnf_notice("Writing XTRN.CNF...");
+cnf_image xtrn_cnf_image(const xtrn_config& x) {
     cnf_image w;
+    w.reserve(10 + x.swap_list.count * XTRN_SWAP_SIZE + x.editors.count * XTRN_EDITOR_SIZE +
+              x.sections.count * XTRN_SECTION_SIZE + x.programs.count * XTRN_PROGRAM_SIZE +
+              x.timed_events.count * XTRN_EVENT_SIZE);
 
     w.u16(x.swap_list.count);
     for (const swap_entry* s : x.swap_list)
@@ -144,7 +145,13 @@ bool write_xtrn_cnf() {
         w.str(e->start_dir, 64);
         w.fill(16, 0x00);
     }
-    return cnf_save_file(ctrl_dir_path(), "XTRN.CNF", "XTRN.CNB", w, __LINE__);
+    return w;
+}
+
+bool write_xtrn_cnf() {
+    cnf_notice("Writing XTRN.CNF...");
+    return cnf_save_file(ctrl_dir_path(), "XTRN.CNF", "XTRN.CNB", xtrn_cnf_image(xtrn_cfg),
+                         __LINE__);
 }
 
 void free_xtrn_cfg() {

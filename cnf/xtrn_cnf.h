@@ -115,3 +115,7 @@ bool read_xtrn_cnf(const reader_messages& messages);
 // grouped by section. False after the error report on failure.
 bool write_xtrn_cnf();
 void free_xtrn_cfg();
+
+// The bytes the writer stores for x (the part of the writer that touches no
+// file).
+cnf_image xtrn_cnf_image(const xtrn_config& x);
