@@ -1,0 +1,499 @@
+// bcon-text: text codec, export/import round trips, check and refused imports.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "bench/largest_config.h"
+#include "cnf/cnf_globals.h"
+#include "cnf/defaults.h"
+#include "textcfg/bbs_text.h"
+#include "textcfg/config_walks.h"
+#include "textcfg/tests/random_walk.h"
+#include "textcfg/text_codec.h"
+
+namespace fs = std::filesystem;
+using file_bytes = std::vector<uint8_t>;
+using snapshot = std::map<std::string, file_bytes>;
+
+// ---- Text codec ---------------------------------------------------------------------
+
+TEST(TextCodec, EveryByteHasItsOwnCharacterAndComesBack) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    std::string text = field_to_utf8(all.c_str(), all.size() + 1);
+    std::string back, why;
+    ASSERT_TRUE(utf8_to_cp437(text, &back, &why)) << why;
+    EXPECT_EQ(back, all);
+}
+
+TEST(TextCodec, Cases) {
+    struct {
+        const char* utf8;
+        const char* cp437;  // null: refused
+        const char* why;
+    } cases[] = {
+        {"Caf\xC3\xA9", "Caf\x82", nullptr},                // é
+        {"\xE2\x95\x94\xE2\x95\x90", "\xC9\xCD", nullptr},  // ╔═
+        {"\x01" "c", "\x01" "c", nullptr},                  // Ctrl-A code stays a control
+        {"\xE2\x8C\x82", "\x7F", nullptr},                  // ⌂, the PC's glyph of 0x7F
+        {"\xCE\xB2", "\xE1", nullptr},                      // Greek beta for the sharp s
+        {"\xE2\x82\xAC", nullptr, "U+20AC"},                // euro sign: not in the set
+    };
+    for (const auto& c : cases) {
+        std::string out, why;
+        bool ok = utf8_to_cp437(c.utf8, &out, &why);
+        EXPECT_EQ(ok, c.cp437 != nullptr) << c.utf8;
+        if (c.cp437) {
+            EXPECT_EQ(out, c.cp437);
+        }
+        if (c.why) {
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        }
+    }
+    std::string out, why;
+    EXPECT_FALSE(utf8_to_cp437(std::string("a\0b", 3), &out, &why));
+    EXPECT_NE(why.find("NUL"), std::string::npos);
+}
+
+// ---- A BBS in a temporary directory ---------------------------------------------------
+
+class bbs_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "bcontextXXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+        old_cwd_ = fs::current_path();
+        cnf_set_reporter(nullptr);
+        skip_dir_checks = false;
+        skip_status_update = false;
+    }
+    void TearDown() override {
+        fs::current_path(old_cwd_);
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+        skip_dir_checks = false;
+        skip_status_update = false;
+        last_read_node_num = 0;
+    }
+
+    // A fresh default BBS under root/name; the current directory becomes its CTRL.
+    void make_demo(const std::string& name = "bbs") {
+        current_ = name;
+        std::string error;
+        ASSERT_TRUE(make_default_bbs(root_ + "/" + name, &error)) << error;
+        enter(name);
+    }
+    void enter(const std::string& name) {
+        fs::current_path(root_ + "/" + name + "/CTRL");
+        ASSERT_TRUE(set_control_dir("."));
+    }
+    std::string host(const std::string& rel) const { return root_ + "/" + current_ + "/" + rel; }
+    void patch(const std::string& rel, size_t offset, const file_bytes& bytes) {
+        file_bytes file = read_host(host(rel));
+        ASSERT_LE(offset + bytes.size(), file.size());
+        std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<long>(offset));
+        write_host(host(rel), file);
+    }
+    void cut(const std::string& rel, size_t size) { fs::resize_file(host(rel), size); }
+    void append(const std::string& rel, size_t n) {
+        file_bytes file = read_host(host(rel));
+        file.insert(file.end(), n, 0x55);
+        write_host(host(rel), file);
+    }
+
+    static file_bytes read_host(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return file_bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void write_host(const std::string& path, const file_bytes& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // Every file under the BBS (configuration files, backups, message bases).
+    snapshot take_snapshot(const std::string& name = "bbs") const {
+        snapshot s;
+        for (const auto& e : fs::recursive_directory_iterator(root_ + "/" + name))
+            if (e.is_regular_file()) s[fs::relative(e.path(), root_).string()] = read_host(e.path().string());
+        return s;
+    }
+
+    static json export_now(bool redact = false) {
+        bbs_images bbs;
+        problem_list problems;
+        load_bbs(&bbs, &problems, false);
+        for (const problem& p : problems) ADD_FAILURE() << problem_line(p);
+        return export_bbs(bbs, redact);
+    }
+    static problem_list check_now() {
+        bbs_images bbs;
+        problem_list problems;
+        load_bbs(&bbs, &problems, true);
+        check_bbs(bbs, &problems);
+        return problems;
+    }
+    static import_result import_now(const json& doc, import_options options = {}) {
+        // Through the text, as the program reads it.
+        return import_documents({{"doc", json::parse(doc.dump(2))}}, options);
+    }
+    static std::string all_lines(const problem_list& problems) {
+        std::string text;
+        for (const problem& p : problems) text += problem_line(p) + "\n";
+        return text;
+    }
+
+    std::string root_;
+    std::string current_ = "bbs";
+    fs::path old_cwd_;
+};
+
+// ---- Round trips --------------------------------------------------------------------------
+
+TEST_F(bbs_test, DemoExportImportLeavesEveryFileAsItWas) {
+    make_demo();
+    const snapshot before = take_snapshot();
+    const json doc = export_now();
+    import_result r = import_now(doc);
+    EXPECT_EQ(all_lines(r.problems), "");
+    EXPECT_TRUE(r.written.empty());
+    EXPECT_EQ(r.unchanged.size(), 6u);
+    EXPECT_EQ(take_snapshot(), before);
+}
+
+TEST_F(bbs_test, DemoImportWithAllRewritesTheSameBytesAndKeepsThemAsBackups) {
+    make_demo();
+    const snapshot before = take_snapshot();
+    import_options all;
+    all.write_all = true;
+    import_result r = import_now(export_now(), all);
+    EXPECT_EQ(all_lines(r.problems), "");
+    EXPECT_EQ(r.written.size(), 6u);
+    for (const char* f : {"CTRL/MAIN", "CTRL/MSGS", "CTRL/FILE", "CTRL/XTRN", "CTRL/CHAT", "NODE1/NODE"}) {
+        EXPECT_EQ(read_host(host(std::string(f) + ".CNF")), before.at("bbs/" + std::string(f) + ".CNF")) << f;
+        EXPECT_EQ(read_host(host(std::string(f) + ".CNB")), before.at("bbs/" + std::string(f) + ".CNF")) << f;
+    }
+}
+
+TEST_F(bbs_test, ExportIsStableAndKeepsTheFileOrderOfKeys) {
+    make_demo();
+    const std::string once = export_now().dump(2);
+    EXPECT_EQ(export_now().dump(2), once);
+    const json doc = json::parse(once);
+    auto it = doc["MAIN.CNF"].begin();
+    EXPECT_EQ(it.key(), "bbs_name");
+    EXPECT_EQ((++it).key(), "qwk_id");
+    EXPECT_EQ(doc["MAIN.CNF"]["levels"].size(), 100u);
+    EXPECT_EQ(doc["MAIN.CNF"]["sys_toggles"]["bits"][0], "SYS_USER_PASSWORD_CHANGE");
+    EXPECT_EQ(doc["MAIN.CNF"]["new_flags1"]["value"], 0);
+}
+
+TEST_F(bbs_test, AnEditedDocumentWritesOnlyTheChangedFileAndKeepsItsOldContents) {
+    make_demo();
+    const snapshot before = take_snapshot();
+    json doc = export_now();
+    doc["MSGS.CNF"]["subs"][0]["long_name"] = "Caf\xC3\xA9 Talk";
+    doc["MSGS.CNF"]["subs"][0]["flags"].erase("value");  // the bit names alone will do
+    import_result r = import_now(doc);
+    EXPECT_EQ(all_lines(r.problems), "");
+    ASSERT_EQ(r.written, std::vector<std::string>{"MSGS.CNF"});
+    EXPECT_EQ(read_host(host("CTRL/MSGS.CNB")), before.at("bbs/CTRL/MSGS.CNF"));
+    EXPECT_EQ(export_now()["MSGS.CNF"]["subs"][0]["long_name"], "Caf\xC3\xA9 Talk");
+    const file_bytes msgs = read_host(host("CTRL/MSGS.CNF"));
+    EXPECT_EQ(msgs[1232 + 2 + 3], 0x82);  // é in CP437, in the sub-board's long name
+    EXPECT_FALSE(fs::exists(host("CTRL/MAIN.CNB")));
+}
+
+TEST_F(bbs_test, ARedactedExportLeavesOutThePasswordsAndAnImportKeepsThem) {
+    make_demo();
+    json doc = export_now();
+    doc["MAIN.CNF"]["sys_password"] = "SECRET";
+    ASSERT_EQ(all_lines(import_now(doc).problems), "");
+    json redacted = export_now(true);
+    EXPECT_FALSE(redacted["MAIN.CNF"].contains("sys_password"));
+    redacted["MAIN.CNF"]["bbs_name"] = "Renamed";
+    ASSERT_EQ(all_lines(import_now(redacted).problems), "");
+    json after = export_now();
+    EXPECT_EQ(after["MAIN.CNF"]["sys_password"], "SECRET");
+    EXPECT_EQ(after["MAIN.CNF"]["bbs_name"], "Renamed");
+}
+
+TEST_F(bbs_test, SplitDocumentsImportTogetherAndAPartialOneChecksAgainstTheFiles) {
+    make_demo();
+    std::vector<std::pair<std::string, json>> parts;
+    {
+        bbs_images bbs;
+        problem_list problems;
+        load_bbs(&bbs, &problems, false);
+        parts = export_split(bbs, false);
+    }
+    ASSERT_EQ(parts.size(), 6u);
+    EXPECT_EQ(parts.back().first, "NODE1");
+    import_result r = import_documents(parts, {});
+    EXPECT_EQ(all_lines(r.problems), "");
+    EXPECT_EQ(r.unchanged.size(), 6u);
+    // XTRN.CNF alone, without the editor that MAIN.CNF names for new users.
+    json main_doc = parts[0].second;
+    main_doc["MAIN.CNF"]["new_editor"] = "QEDIT";
+    EXPECT_NE(all_lines(import_documents({{"main", main_doc}}, {}).problems).find("new_editor: names no external editor"),
+              std::string::npos);
+}
+
+// ---- Refused imports ---------------------------------------------------------------------------
+
+TEST_F(bbs_test, AnInvalidDocumentIsRefusedWithEveryProblemAndNothingChanges) {
+    make_demo();
+    const json good = export_now();
+    struct edit {
+        std::function<void(json&)> change;
+        const char* expected;
+    } edits[] = {
+        {[](json& d) { d["MSGS.CNF"]["subs"][0]["group"] = 1; }, "subs[0].group: 1 names no record of groups (1 there)"},
+        {[](json& d) { d["MSGS.CNF"]["subs"][0]["code"] = "GEN.X"; }, "subs[0].code: not a valid internal code"},
+        {[](json& d) { d["MSGS.CNF"]["subs"][0]["code"] = "general"; }, "must be in upper case"},
+        {[](json& d) { d["MSGS.CNF"]["subs"][0]["code"] = ""; }, "an internal code cannot be empty"},
+        {[](json& d) { d["MSGS.CNF"]["groups"][0]["short_name"] = "A name far too long"; }, "19 characters; at most 15 fit"},
+        {[](json& d) { d["MSGS.CNF"]["subs"][0].erase("max_age"); }, "subs[0].max_age: missing"},
+        {[](json& d) { d["MSGS.CNF"]["subs"][0]["colour"] = 3; }, "subs[0].colour: unknown key"},
+        {[](json& d) { d["MSGS.CNF"]["subs"][0]["max_age"] = 70000; }, "70000 is too large (at most 65535)"},
+        {[](json& d) { d["MSGS.CNF"]["subs"][0]["max_age"] = -1; }, "must not be negative"},
+        {[](json& d) { d["MSGS.CNF"]["subs"][0]["max_age"] = 1.5; }, "must be a whole number"},
+        {[](json& d) { d["MSGS.CNF"]["subs"][0]["max_age"] = "30"; }, "must be a whole number"},
+        {[](json& d) { d["MSGS.CNF"]["subs"][0]["flags"]["bits"].push_back("SUB_BOGUS"); }, "unknown bit name \"SUB_BOGUS\""},
+        {[](json& d) { d["MSGS.CNF"]["subs"][0]["flags"]["value"] = 1; }, "disagree"},
+        {[](json& d) { d["MSGS.CNF"]["subs"][0]["flags"] = {{"value", 0x80000000u}}; }, "bits 0x80000000 are not used here"},
+        {[](json& d) { d["MSGS.CNF"]["subs"].push_back(d["MSGS.CNF"]["subs"][0]); }, "ptr_index: 0 is taken by subs[0]"},
+        {[](json& d) { d["MAIN.CNF"]["levels"][7]["time_per_call"] = 501; }, "levels[7].time_per_call: 501 is out of range (0 to 500)"},
+        {[](json& d) { d["MAIN.CNF"]["levels"].erase(99); }, "levels: must be a list of exactly 100 entries"},
+        {[](json& d) { d["MAIN.CNF"]["new_shell"] = 1; }, "new_shell: 1 names no shell"},
+        {[](json& d) { d["MAIN.CNF"]["time_zone"] = 1000; }, "time_zone: 1000 is neither"},
+        {[](json& d) { d["MAIN.CNF"]["node_dirs"] = json::array(); }, "node_dirs: a BBS needs at least one node"},
+        {[](json& d) { d["NODE.CNF"][0]["node_num"] = 2; }, "node_num: 2 is beyond the 1 nodes of MAIN.CNF"},
+        {[](json& d) { d["NODE.CNF"][0]["temp_dir"] = ""; }, "temp_dir: cannot be blank"},
+        {[](json& d) { d["NODE.CNF"].push_back(d["NODE.CNF"][0]); }, "node 1 is given twice"},
+        {[](json& d) { d["FILE.CNF"]["dirs"][0]["max_files"] = 2001; }, "2001 is out of range (0 to 2000)"},
+        {[](json& d) { d["XTRN.CNF"]["timed_events"] = json::array({{{"code", "X"}}}); }, "timed_events[0].cmd: missing"},
+        {[](json& d) { d["CHAT.CNF"]["chat_actions"][0]["output"] = "\xE2\x82\xAC 5"; }, "holds U+20AC"},
+        {[](json& d) { d["CHAT.CNF"]["channels"][0]["guru"] = 3; }, "guru: 3 names no record of gurus"},
+        {[](json& d) { d["format"] = "something else"; }, "format: must be"},
+        {[](json& d) { d["EXTRA.CNF"] = json::object(); }, "EXTRA.CNF: unknown key (no such file)"},
+    };
+    const snapshot before = take_snapshot();
+    json all_at_once = good;
+    for (const edit& e : edits) {
+        json doc = good;
+        e.change(doc);
+        import_result r = import_now(doc);
+        const std::string lines = all_lines(r.problems);
+        EXPECT_NE(lines.find(e.expected), std::string::npos) << "expected: " << e.expected << "\ngot:\n" << lines;
+        EXPECT_TRUE(r.written.empty());
+    }
+    // Several faults in one document: each is listed.
+    edits[0].change(all_at_once);
+    edits[15].change(all_at_once);
+    edits[25].change(all_at_once);
+    const std::string lines = all_lines(import_now(all_at_once).problems);
+    for (int i : {0, 15, 25}) EXPECT_NE(lines.find(edits[i].expected), std::string::npos) << lines;
+    EXPECT_EQ(take_snapshot(), before);
+}
+
+TEST_F(bbs_test, BytesAfterAnAlternatePathSurviveTheRoundTrip) {
+    make_demo();
+    json doc = export_now();
+    doc["FILE.CNF"]["alt_paths"] = json::array({{{"path", "D:\\ALT\\"}, {"path_after_nul", "00FF41"}}});
+    ASSERT_EQ(all_lines(import_now(doc).problems), "");
+    const file_bytes file = read_host(host("CTRL/FILE.CNF"));
+    EXPECT_EQ(export_now()["FILE.CNF"]["alt_paths"][0]["path_after_nul"], "00FF41");
+    const file_bytes again = read_host(host("CTRL/FILE.CNF"));
+    EXPECT_EQ(file, again);
+}
+
+// ---- check ---------------------------------------------------------------------------------------
+
+TEST_F(bbs_test, CheckFindsNothingOnTheDemo) {
+    make_demo();
+    EXPECT_EQ(all_lines(check_now()), "");
+}
+
+TEST_F(bbs_test, CheckReportsEveryDamageTheReadersFind) {
+    struct damage {
+        const char* name;
+        std::function<void()> apply;
+        const char* expected;
+        bool error;
+    } cases[] = {
+        {"missing MAIN.CNF", [this] { fs::remove(host("CTRL/MAIN.CNF")); }, "MAIN.CNF: missing", true},
+        {"zero nodes", [this] { patch("CTRL/MAIN.CNF", 227, {0, 0}); },
+         "MAIN.CNF: offset 229: damaged: Total nodes on system must be non-zero.", true},
+        {"251 nodes", [this] { patch("CTRL/MAIN.CNF", 227, {251, 0}); }, "damaged: Total nodes exceeds 250.", true},
+        {"levels cut", [this] { cut("CTRL/MAIN.CNF", 3000); },
+         "damaged: Insufficient User Level Information 21 user levels read, 100 needed.", true},
+        {"node number 0", [this] { patch("NODE1/NODE.CNF", 0, {0, 0}); },
+         "NODE.CNF of node 1 (..\\NODE1\\): offset 2: damaged: Node number must be non-zero", true},
+        {"blank temp dir", [this] { patch("NODE1/NODE.CNF", 559, file_bytes(64, 0)); },
+         "damaged: Temp directory cannot be blank", true},
+        {"missing NODE.CNF", [this] { fs::remove(host("NODE1/NODE.CNF")); }, "NODE.CNF of node 1 (..\\NODE1\\): missing", true},
+        {"short MSGS.CNF", [this] { cut("CTRL/MSGS.CNF", 1500); },
+         "MSGS.CNF: offset 1500: damaged: the file ends here, but its contents need", true},
+        {"bytes after XTRN.CNF", [this] { append("CTRL/XTRN.CNF", 7); }, "XTRN.CNF: offset 117: warning: 7 bytes follow", false},
+        {"group out of range", [this] { patch("CTRL/MSGS.CNF", 1232, {9, 0}); },
+         "MSGS.CNF: offset 1232 (subs[0].group): 9 names no record of groups (1 there)", true},
+        {"lower-case code", [this] { patch("CTRL/CHAT.CNF", 28, {'g'}); }, "CHAT.CNF: offset 28 (gurus[0].code): must be in upper case", true},
+        {"node in the wrong place", [this] { patch("NODE1/NODE.CNF", 0, {2, 0}); },
+         "node_num: 2 differs from the node's place in MAIN.CNF (1)", true},
+    };
+    int n = 0;
+    for (const damage& c : cases) {
+        make_demo("damage" + std::to_string(n++));
+        c.apply();
+        const problem_list problems = check_now();
+        const std::string lines = all_lines(problems);
+        EXPECT_NE(lines.find(c.expected), std::string::npos) << c.name << ": expected " << c.expected << "\ngot:\n" << lines;
+        EXPECT_EQ(any_error(problems), c.error) << c.name << "\n" << lines;
+    }
+}
+
+// ---- Random configurations --------------------------------------------------------------------------
+
+namespace {
+
+void write_all_files(const std::vector<node_config*>& nodes) {
+    ASSERT_TRUE(write_main_cnf());
+    ASSERT_TRUE(write_msgs_cnf());
+    ASSERT_TRUE(write_file_cnf());
+    ASSERT_TRUE(write_xtrn_cnf());
+    ASSERT_TRUE(write_chat_cnf());
+    char saved[64];
+    std::memcpy(saved, ctrl_dir, sizeof saved);
+    for (node_config* n : nodes) {
+        node_cfg = *n;
+        bool ok = write_node_cnf();
+        node_cfg.results = {};
+        std::memcpy(ctrl_dir, saved, sizeof saved);
+        ASSERT_TRUE(ok);
+    }
+}
+
+// What bcon's editors keep true across records, made true after the random fill.
+void make_consistent(random_walk& rw, std::vector<node_config>& nodes) {
+    main_config& m = main_cfg;
+    // A reference needs a record to name.
+    if (msgs_cfg.groups.count == 0) list_free(msgs_cfg.subs);
+    if (msgs_cfg.subs.count == 0)
+        for (qwk_hub* h : msgs_cfg.qwk_hubs) list_free(h->subs);
+    if (file_cfg.libs.count == 0) list_free(file_cfg.dirs);
+    if (xtrn_cfg.sections.count == 0) list_free(xtrn_cfg.programs);
+    if (chat_cfg.action_sets.count == 0) list_free(chat_cfg.chat_actions);
+    static const uint16_t zones[] = {0, TZ_EAST | 60, TZ_US | TZ_DST | 300, static_cast<uint16_t>(-720), 345};
+    m.time_zone = zones[rw.between(0, 4)];
+    m.new_shell = m.shells.count ? static_cast<uint16_t>(rw.between(0, m.shells.count - 1)) : 0;
+    if (xtrn_cfg.editors.count && rw.chance(2))
+        std::memcpy(m.new_editor, xtrn_cfg.editors[rw.between(0, xtrn_cfg.editors.count - 1)]->code, 9);
+    else
+        m.new_editor[0] = '\0';
+    for (size_t i = 0; i < msgs_cfg.subs.count; ++i) msgs_cfg.subs[i]->ptr_index = static_cast<uint16_t>(i * 3 + 1);
+    static const uint8_t modes[] = {CTRL_A_EXPAND, CTRL_A_LEAVE, CTRL_A_STRIP};
+    for (qwk_hub* h : msgs_cfg.qwk_hubs)
+        for (qwk_hub_sub* e : h->subs) {
+            e->ctrl_a = modes[rw.between(0, 2)];
+            if (subboard* s = hub_entry_sub(msgs_cfg, *e)) s->flags |= SUB_QWK_NETWORKED;
+        }
+    if (m.node_dirs.count == 0) list_append(m.node_dirs);
+    nodes.resize(m.node_dirs.count);
+    for (size_t k = 0; k < m.node_dirs.count; ++k) {
+        snprintf(m.node_dirs[k]->path, NODE_DIR_SIZE, "..\\NODE%zu\\", k + 1);
+        fs::create_directories("../NODE" + std::to_string(k + 1));
+        node_config& n = nodes[k];
+        n = node_config{};
+        walk_node(rw, n);
+        n.node_num = static_cast<uint16_t>(k + 1);
+        if (n.temp_dir[0] == '\0') set_field(n.temp_dir, "TEMP\\");
+    }
+}
+
+// Reads every file and writes it back: the form a file has once bcon has
+// read and saved it.
+void normalise_once() {
+    bbs_images bbs;
+    problem_list problems;
+    load_bbs(&bbs, &problems, false);
+    for (const problem& p : problems) ADD_FAILURE() << problem_line(p);
+    std::vector<node_config*> nodes;
+    for (node_config& n : bbs.nodes) nodes.push_back(&n);
+    write_all_files(nodes);
+}
+
+}  // namespace
+
+TEST_F(bbs_test, RandomConfigurationsSurviveExportAndImportByteForByte) {
+    skip_dir_checks = true;
+    skip_status_update = true;
+    const int rounds = 60;
+    for (int seed = 1; seed <= rounds; ++seed) {
+        const std::string name = "random" + std::to_string(seed);
+        fs::create_directories(root_ + "/" + name + "/CTRL");
+        enter(name);
+        random_walk rw(static_cast<unsigned>(seed), seed % 10 == 0 ? 40 : 3);
+        std::vector<node_config> nodes;
+        {
+            bbs_images owner;  // frees the images at the end of the round
+            owner.main = owner.msgs = owner.file = owner.xtrn = owner.chat = true;
+            walk_main(rw, main_cfg);
+            walk_msgs(rw, msgs_cfg);
+            walk_file(rw, file_cfg);
+            walk_xtrn(rw, xtrn_cfg);
+            walk_chat(rw, chat_cfg);
+            make_consistent(rw, nodes);
+            std::vector<node_config*> pointers;
+            for (node_config& n : nodes) pointers.push_back(&n);
+            write_all_files(pointers);
+            for (node_config& n : nodes) list_free(n.results);
+        }
+        normalise_once();
+        const snapshot normalised = take_snapshot(name);
+        EXPECT_EQ(all_lines(check_now()), "") << "seed " << seed;
+
+        import_options all;
+        all.write_all = true;
+        import_result r = import_now(export_now(), all);
+        ASSERT_EQ(all_lines(r.problems), "") << "seed " << seed;
+        const snapshot after = take_snapshot(name);
+        for (const auto& [path, bytes] : normalised) {
+            if (path.size() < 4 || path.compare(path.size() - 4, 4, ".CNF") != 0) continue;
+            EXPECT_EQ(after.at(path), bytes) << path << " seed " << seed;
+            EXPECT_EQ(after.at(path.substr(0, path.size() - 4) + ".CNB"), bytes) << path << " seed " << seed;
+        }
+        fs::current_path(root_);
+        fs::remove_all(root_ + "/" + name);
+    }
+}
+
+TEST_F(bbs_test, TheLargestConfigurationSurvivesExportAndImport) {
+    make_demo();
+    skip_dir_checks = true;
+    skip_status_update = true;
+    ASSERT_TRUE(read_main_cnf(bcon_reader_messages));
+    build_largest_msgs();
+    build_largest_file();
+    ASSERT_TRUE(write_msgs_cnf());
+    ASSERT_TRUE(write_file_cnf());
+    free_main_cfg();
+    free_msgs_cfg();
+    free_file_cfg();
+    normalise_once();
+    const file_bytes msgs = read_host(host("CTRL/MSGS.CNF"));
+    const file_bytes file = read_host(host("CTRL/FILE.CNF"));
+    ASSERT_GT(msgs.size(), 15000000u);
+    import_options all;
+    all.write_all = true;
+    import_result r = import_now(export_now(), all);
+    ASSERT_EQ(all_lines(r.problems), "");
+    EXPECT_EQ(r.written.size(), 6u);
+    EXPECT_TRUE(read_host(host("CTRL/MSGS.CNF")) == msgs);
+    EXPECT_TRUE(read_host(host("CTRL/FILE.CNF")) == file);
+}
