@@ -497,3 +497,62 @@ TEST_F(bbs_test, TheLargestConfigurationSurvivesExportAndImport) {
     EXPECT_TRUE(read_host(host("CTRL/MSGS.CNF")) == msgs);
     EXPECT_TRUE(read_host(host("CTRL/FILE.CNF")) == file);
 }
+
+// ---- The program -------------------------------------------------------------------------------------
+
+namespace {
+
+// Runs bcon-text in the current directory; the exit status, and its
+// standard output and error in *out.
+int run_tool(const std::string& args, std::string* out, const std::string& input = "") {
+    std::string command = std::string(BCON_TEXT_BIN) + " " + args + " 2>&1";
+    if (!input.empty()) command = "printf '%s' '" + input + "' | " + command;
+    FILE* pipe = popen(command.c_str(), "r");
+    out->clear();
+    char block[4096];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, pipe)) > 0) out->append(block, got);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST_F(bbs_test, TheProgramsExitStatusTellsWhatHappened) {
+    make_demo();
+    std::string out;
+    EXPECT_EQ(run_tool("check .", &out), 0) << out;
+    EXPECT_NE(out.find("no problem found"), std::string::npos) << out;
+    EXPECT_EQ(run_tool("check -q .", &out), 0);
+    EXPECT_EQ(out, "");
+
+    EXPECT_EQ(run_tool("export -o ../bbs.json .", &out), 0) << out;
+    EXPECT_EQ(fs::status("../bbs.json").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(run_tool("import . ../bbs.json", &out), 0) << out;
+    EXPECT_NE(out.find("MAIN.CNF: unchanged"), std::string::npos) << out;
+    EXPECT_EQ(run_tool("export --split ../parts", &out), 0) << out;
+    EXPECT_TRUE(fs::exists("../parts/NODE1.json"));
+    EXPECT_EQ(run_tool("import --dry-run --all . ../parts/MSGS.json ../parts/CHAT.json", &out), 0) << out;
+    EXPECT_NE(out.find("MSGS.CNF: would write"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists("MSGS.CNB"));
+
+    EXPECT_EQ(run_tool("import . -", &out, "{\"format\": 1"), 1);
+    EXPECT_NE(out.find("(standard input): is not valid JSON"), std::string::npos) << out;
+    EXPECT_EQ(run_tool("import . -", &out, "{\"format\": \"Brindlemar configuration\", \"version\": 1, "
+                                           "\"CHAT.CNF\": {}}"),
+              1);
+    EXPECT_NE(out.find("CHAT.CNF: gurus: missing"), std::string::npos) << out;
+    EXPECT_NE(out.find("nothing imported"), std::string::npos) << out;
+
+    EXPECT_EQ(run_tool("export --help", &out), 0);
+    EXPECT_NE(out.find("usage: bcon-text export"), std::string::npos);
+    EXPECT_EQ(run_tool("frobnicate", &out), 2);
+    EXPECT_EQ(run_tool("import .", &out), 2);
+
+    fs::remove("FILE.CNF");
+    EXPECT_EQ(run_tool("check .", &out), 1);
+    EXPECT_NE(out.find("FILE.CNF: missing"), std::string::npos) << out;
+    EXPECT_EQ(run_tool("export .", &out), 1);
+    EXPECT_NE(out.find("nothing exported"), std::string::npos) << out;
+}
