@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libncurses-dev tmux git)
+          libbenchmark-dev libncurses-dev nlohmann-json3-dev tmux git)
 
 missing=()
 for p in "${packages[@]}"; do

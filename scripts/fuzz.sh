@@ -26,20 +26,28 @@ seed chat_cnf_fuzz "$work/bbs/CTRL/CHAT.CNF"
 seed msgs_cnf_fuzz "$work/bbs/CTRL/MSGS.CNF"
 seed file_cnf_fuzz "$work/bbs/CTRL/FILE.CNF"
 seed xmb_open_fuzz "$work/bbs/DATA/SUBS/GENERAL.XHD" "$work/bbs/DATA/MAIL.XHD"
+# bcon-text's import: the whole default BBS as one document and one per file.
+bcon_text=$(cd "$plain" && pwd)/textcfg/bcon-text
+(cd "$work/bbs/CTRL" && "$bcon_text" export -o "$work/ALL.json" . &&
+    "$bcon_text" export --split "$work/split" .)
+seed text_import_fuzz "$work/ALL.json" "$work"/split/*.json
 
 # The targets save files and flush them; keep that off the disk.
 export TMPDIR=/dev/shm
 pids=()
-for target in main_cnf_fuzz node_cnf_fuzz xtrn_cnf_fuzz chat_cnf_fuzz msgs_cnf_fuzz \
-              file_cnf_fuzz xmb_open_fuzz; do
+targets="main_cnf_fuzz node_cnf_fuzz xtrn_cnf_fuzz chat_cnf_fuzz msgs_cnf_fuzz file_cnf_fuzz
+         xmb_open_fuzz text_import_fuzz"
+for target in $targets; do
+    # Corpus and findings by their full names: a target may change its
+    # current directory.
     (cd "$work" && "$root/build/fuzz/fuzz/$target" -max_total_time="$seconds" \
-        -print_final_stats=1 "corpus-$target" >"$work/$target.log" 2>&1) &
+        -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus-$target" \
+        >"$work/$target.log" 2>&1) &
     pids+=($!)
 done
 status=0
 i=0
-for target in main_cnf_fuzz node_cnf_fuzz xtrn_cnf_fuzz chat_cnf_fuzz msgs_cnf_fuzz \
-              file_cnf_fuzz xmb_open_fuzz; do
+for target in $targets; do
     if wait "${pids[$i]}"; then
         runs=$(grep -m1 'stat::number_of_executed_units' "$work/$target.log" | awk '{print $2}')
         echo "fuzz $target: ${seconds}s, ${runs:-?} runs, no finding"
