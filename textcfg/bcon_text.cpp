@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -200,19 +199,18 @@ int run_check(const std::vector<std::string>& args) {
 }
 
 bool read_document(const std::string& path, json* doc, std::string* error) {
-    std::stringstream text;
-    if (path == "-") {
-        text << std::cin.rdbuf();
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
+    std::ifstream file;
+    if (path != "-") {
+        file.open(path, std::ios::binary);
+        if (!file) {
             *error = "cannot be read: " + std::string(std::strerror(errno));
             return false;
         }
-        text << in.rdbuf();
     }
+    std::istream& in = path == "-" ? std::cin : file;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     try {
-        *doc = json::parse(text.str());
+        *doc = json::parse(text);
     } catch (const json::parse_error& e) {
         *error = std::string("is not valid JSON: ") + e.what();
         return false;

@@ -179,7 +179,9 @@ void json_reader::check_unknown_keys() {
     const level& l = stack_.back();
     if (!l.value || !l.value->is_object()) return;
     for (auto it = l.value->begin(); it != l.value->end(); ++it) {
-        if (std::find(l.keys.begin(), l.keys.end(), it.key()) != l.keys.end()) continue;
+        const std::string& key = it.key();
+        if (std::any_of(l.keys.begin(), l.keys.end(), [&](const char* k) { return key == k; }))
+            continue;
         problem p;
         p.file = file_;
         p.where = l.path.empty() ? it.key() : l.path + "." + it.key();

@@ -68,7 +68,7 @@ private:
     struct level {
         const json* value;            // the object or array being read
         std::string path;             // its place: "subs[3]"
-        std::vector<std::string> keys;  // keys named so far (objects)
+        std::vector<const char*> keys;  // keys the walk named so far (objects)
     };
 
     // The value of a key of the current object (or the current element for
