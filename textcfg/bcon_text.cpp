@@ -192,8 +192,9 @@ int run_check(const std::vector<std::string>& args) {
     const bool failed = any_error(problems);
     if (!quiet || failed) {
         int files = bbs.main + bbs.msgs + bbs.file + bbs.xtrn + bbs.chat;
-        std::printf("%s: %d of 5 shared files and %zu node files read; %s\n", ctrl_dir_path().c_str(),
-                    files, bbs.nodes.size(), failed ? "PROBLEMS FOUND" : "no problem found");
+        std::printf("%s: %d of 5 shared files and %zu node file%s read; %s\n",
+                    ctrl_dir_path().c_str(), files, bbs.nodes.size(), bbs.nodes.size() == 1 ? "" : "s",
+                    failed ? "PROBLEMS FOUND" : "no problem found");
     }
     return failed ? 1 : 0;
 }
