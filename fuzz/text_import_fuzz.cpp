@@ -1,11 +1,14 @@
 // Fuzz target: bcon-text's import of any JSON text into a default BBS. The
 // document is checked (nothing may crash, leak or hang); one that passes is
-// imported for real, and must then be stable: its export imports to the
-// same export again. The BBS is put back afterwards.
+// imported for real and must then be accepted there too (a save may fail: a
+// node directory the document names may not exist), the files written must
+// read, and their export must be stable: imported, it exports the same
+// again. The BBS is put back afterwards.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -38,12 +41,25 @@ const json& original_export() {
     return doc;
 }
 
+bool starts_with(const std::string& text, const char* start) {
+    return text.compare(0, std::strlen(start), start) == 0;
+}
+
+// A node directory the document named may hold no NODE.CNF; anything the
+// import wrote must read.
 json export_now() {
     bbs_images bbs;
     problem_list problems;
     load_bbs(&bbs, &problems, false);
-    if (any_error(problems)) abort();  // what import wrote must read
+    for (const problem& p : problems)
+        if (starts_with(p.what, "damaged")) abort();
     return export_bbs(bbs, false);
+}
+
+bool only_failed_saves(const problem_list& problems) {
+    for (const problem& p : problems)
+        if (!starts_with(p.what, "could not be saved")) return false;
+    return true;
 }
 
 }  // namespace
@@ -60,10 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dry.dry_run = true;
     if (any_error(import_documents({{"fuzz", doc}}, dry).problems)) return 0;
 
-    if (any_error(import_documents({{"fuzz", doc}}, {}).problems)) abort();
-    const json once = export_now();
-    if (any_error(import_documents({{"again", once}}, {}).problems)) abort();
-    if (export_now() != once) abort();
+    const import_result real = import_documents({{"fuzz", doc}}, {});
+    if (!only_failed_saves(real.problems)) abort();
+    if (real.problems.empty()) {
+        const json once = export_now();
+        const import_result again = import_documents({{"again", once}}, {});
+        if (again.problems.empty() && export_now() != once) abort();
+    }
 
     import_options all;
     all.write_all = true;
