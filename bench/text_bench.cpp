@@ -16,6 +16,7 @@
 #include "cnf/cnf_globals.h"
 #include "cnf/defaults.h"
 #include "cnf/main_cnf.h"
+#include "cnf/tests/test_messages.h"
 #include "textcfg/bbs_text.h"
 
 namespace {
@@ -37,7 +38,7 @@ const std::string& bbs_dir() {
         if (!set_control_dir(".")) abort();
         skip_dir_checks = true;
         skip_status_update = true;
-        if (!read_main_cnf(bcon_reader_messages)) abort();
+        if (!read_main_cnf(test_reader_messages)) abort();
         build_largest_msgs();
         build_largest_file();
         if (!write_msgs_cnf() || !write_file_cnf()) abort();

@@ -12,6 +12,7 @@
 #include "bench/largest_config.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/defaults.h"
+#include "cnf/tests/test_messages.h"
 #include "textcfg/bbs_text.h"
 #include "textcfg/config_walks.h"
 #include "textcfg/tests/random_walk.h"
@@ -477,7 +478,7 @@ TEST_F(bbs_test, TheLargestConfigurationSurvivesExportAndImport) {
     make_demo();
     skip_dir_checks = true;
     skip_status_update = true;
-    ASSERT_TRUE(read_main_cnf(bcon_reader_messages));
+    ASSERT_TRUE(read_main_cnf(test_reader_messages));
     build_largest_msgs();
     build_largest_file();
     ASSERT_TRUE(write_msgs_cnf());
