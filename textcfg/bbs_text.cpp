@@ -202,6 +202,11 @@ void check_size(const std::string& label, const std::string& path, const cnf_ima
     }
 }
 
+// A directory named from the current one: no drive and no leading backslash.
+bool relative_dir(const std::string& dir) {
+    return !dir.empty() && dir[0] != '\\' && dir[0] != '/' && dir.find(':') == std::string::npos;
+}
+
 // Moves node_cfg (just read) into the list, giving the program its own
 // control directory back.
 void take_node(bbs_images* bbs, const char saved_ctrl_dir[64]) {
@@ -255,6 +260,8 @@ void load_bbs(bbs_images* bbs, problem_list* problems, bool sizes) {
         if (!ok) {
             problem p = read_failure(node_label(k), std::string(current_node_dir) + "NODE.CNF");
             p.file += " (" + dir + ")";
+            if (p.what == "missing" && relative_dir(dir))
+                p.what += " (the directory is taken from the current directory, as bcon takes it)";
             problems->push_back(p);
             std::memcpy(ctrl_dir, saved_ctrl_dir, sizeof saved_ctrl_dir);
             continue;
