@@ -19,6 +19,22 @@
 #include "textcfg/text_codec.h"
 
 namespace fs = std::filesystem;
+
+// Under the sanitizers the round trips run fewer and smaller rounds: the
+// plain build runs them in full, the sanitizers look for memory faults,
+// which small configurations show as well as large ones.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool under_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool under_sanitizer = true;
+#else
+constexpr bool under_sanitizer = false;
+#endif
+#else
+constexpr bool under_sanitizer = false;
+#endif
+
 using file_bytes = std::vector<uint8_t>;
 using snapshot = std::map<std::string, file_bytes>;
 
@@ -434,7 +450,7 @@ void normalise_once() {
 TEST_F(bbs_test, RandomConfigurationsSurviveExportAndImportByteForByte) {
     skip_dir_checks = true;
     skip_status_update = true;
-    const int rounds = 60;
+    const int rounds = under_sanitizer ? 15 : 60;
     for (int seed = 1; seed <= rounds; ++seed) {
         const std::string name = "random" + std::to_string(seed);
         fs::create_directories(root_ + "/" + name + "/CTRL");
@@ -475,6 +491,7 @@ TEST_F(bbs_test, RandomConfigurationsSurviveExportAndImportByteForByte) {
 }
 
 TEST_F(bbs_test, TheLargestConfigurationSurvivesExportAndImport) {
+    if (under_sanitizer) GTEST_SKIP() << "takes minutes under the sanitizers; the plain build runs it";
     make_demo();
     skip_dir_checks = true;
     skip_status_update = true;
