@@ -101,11 +101,13 @@ const text_keyword TEXT_KEYWORDS[] = {
 // The value after a keyword at the start of line (compared without regard
 // to case over the keyword's length): past the keyword, one separator and
 // any further blanks. Null when the line does not begin with the keyword.
+// RESULT and INCLUDE are matched with their blank, which is then the
+// separator: "RESULT 10 ..." keeps the first digit of its code.
 const char* keyword_value(const char* line, const char* word) {
     const size_t length = std::strlen(word);
     if (strncasecmp(line, word, length) != 0) return nullptr;
     const char* value = line + length;
-    if (*value) ++value;
+    if (*value && word[length - 1] != ' ') ++value;
     while (*value == ' ') ++value;
     return value;
 }
@@ -284,7 +286,7 @@ void load_modem_types() {
     const std::string path = ctrl_dir_path() + "MDMS.IXT";
     std::unique_ptr<cnf_stream> in = open_for_reading(path);
     if (!in) {
-        report_error(__LINE__, "opening", path.c_str(), 1);
+        report_error(__LINE__, "opening", path.c_str(), DOS_O_RDONLY);
         return;
     }
     line_reader lines(*in);
@@ -566,7 +568,8 @@ void edit_result_code(int index) {
               .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_CENTER_X | UI_CENTER_Y,
               .width = 35,
               .label_width = 22,
-              .key = help("BCONNODE", 49)},
+              .key = help("BCONNODE", 49),
+              .field_mode = CENTERED_SAVED},
              {
                  {"Numeric Code", [&code] { return format_text("%u", unsigned(code.result_num)); },
                   [&code] { edit_result_number("Numeric Result Code", "%.3u", code.result_num, 3); },
@@ -614,7 +617,8 @@ void edit_modem_toggles() {
     int cur = 0;
     uint32_t& flags = node_cfg.modem_flags;
     run_menu({.title = "Modem Toggle Options", .mode = UI_SAVE_UNDER | UI_STAY_OPEN, .cur = &cur,
-              .key = help("BCONNODE", 54)},
+              .key = help("BCONNODE", 54),
+              .field_mode = CENTERED_SAVED},
              {
                  yes_no("Caller Identification", flags, MODEM_CALLER_ID, help("BCONNODE", 55),
                         {.question = "Caller ID", .first = 1}),
@@ -631,7 +635,8 @@ void edit_modem_strings() {
               .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_CENTER_X | UI_CENTER_Y,
               .width = 60,
               .cur = &cur,
-              .key = help("BCONNODE", 58)},
+              .key = help("BCONNODE", 58),
+              .field_mode = CENTERED_SAVED},
              {
                  text("Initialization String", n.init_str, help("BCONNODE", 59),
                       {.prompt = "Initialization", .kmode = UPPER_TEXT, .shown = 40, .max = 50}),
@@ -676,7 +681,7 @@ void import_modem_configuration() {
     changes_guard guard;
     char name[9] = "";
     set_help("BCONNODE", 68);
-    if (input_field(CENTERED, 0, 0, "MDM Filename", name, 8, FIELD_UPPER) < 1) return;
+    if (input_field(CENTERED_SAVED, 0, 0, "MDM Filename", name, 8, FIELD_UPPER) < 1) return;
     if (!import_modem_file(name)) {
         show_message("File Not Found");
         return;
@@ -690,7 +695,7 @@ void export_modem_configuration() {
     changes_guard guard;  // an export changes nothing of the node
     char name[9] = "";
     set_help("BCONNODE", 69);
-    if (input_field(CENTERED, 0, 0, "MDM Filename", name, 8, FIELD_UPPER) < 1) return;
+    if (input_field(CENTERED_SAVED, 0, 0, "MDM Filename", name, 8, FIELD_UPPER) < 1) return;
     show_message(export_modem_file(name) ? "Exported" : "Error Exporting");
 }
 
@@ -701,7 +706,8 @@ void edit_modem() {
               .left = 2,
               .width = 44,
               .cur = &modem_menu_cur,
-              .key = help("BCONNODE", 40)},
+              .key = help("BCONNODE", 40),
+              .field_mode = CENTERED_SAVED},
              {
                  {"COM Port", [] { return node_cfg.com_port ? format_text("%u", node_cfg.com_port) : "Disabled"; },
                   edit_com_port, help("BCONNODE", 41), {}, {}},

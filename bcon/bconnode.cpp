@@ -116,7 +116,7 @@ int insert_node(int) {
     char prompt[32];
     std::snprintf(prompt, sizeof prompt, "Node %u Path", number);
     set_help("BCONNODE", 3);
-    const int length = input_field(CENTERED, 0, 0, prompt, path, 50, FIELD_EDIT | FIELD_UPPER);
+    const int length = input_field(CENTERED_SAVED, 0, 0, prompt, path, 50, FIELD_EDIT | FIELD_UPPER);
     changes = 0;  // the node list writes its files itself
     if (length < 0 || std::strlen(path) < 2) {
         free_node_cfg();
@@ -204,7 +204,8 @@ void edit_command_keys(const command_keys& keys) {
               .left = 2,
               .width = 50,
               .cur = &cur,
-              .key = keys.list_key},
+              .key = keys.list_key,
+              .field_mode = CENTERED_SAVED},
              rows);
 }
 
@@ -246,6 +247,7 @@ void edit_node() {
               .width = 60,
               .cur = &node_menu_cur,
               .key = help("BCONNODE", 4),
+              .field_mode = CENTERED_SAVED,
               .leave = [] { return leave_area(write_node_cnf); }},
              {
                  text("Name", node_cfg.node_name, help("BCONNODE", 5), {.max = 40}),
@@ -276,7 +278,8 @@ void edit_node_toggles() {
               .top = 2,
               .width = 35,
               .cur = &node_toggles_cur,
-              .key = help("BCONNODE", 11)},
+              .key = help("BCONNODE", 11),
+              .field_mode = CENTERED_SAVED},
              {
                  yes_no("Alarm When Answering", toggles, NODE_ALARM_ON_ANSWER, help("BCONNODE", 12),
                         {.question = "Sound Alarm When Answering", .first = 1}),
@@ -307,7 +310,8 @@ void edit_node_advanced() {
               .left = 2,
               .width = 60,
               .cur = &node_advanced_cur,
-              .key = help("BCONNODE", 23)},
+              .key = help("BCONNODE", 23),
+              .field_mode = CENTERED_SAVED},
              {
                  number("Validation User", node_cfg.validation_user, help("BCONNODE", 24),
                         {.prompt = "Validation User Number (0=Nobody)", .digits = 4, .zero_text = "Nobody"}),
