@@ -1,0 +1,2 @@
+// Modem menus and modem definition files.
+#include <gtest/gtest.h>
