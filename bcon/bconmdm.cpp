@@ -187,6 +187,7 @@ void add_result_code(const char* value, const char* file, modem_read& read) {
     entry->cps = cps;
     entry->rate = rate;
     std::snprintf(entry->description, sizeof entry->description, "%.8s", p);
+    trim_text(entry->description);  // as for the strings
 }
 
 std::string upper_name(const char* name) {
@@ -239,7 +240,10 @@ void apply_modem_line(char* raw, const char* file, modem_read& read) {
     }
     for (const text_keyword& k : TEXT_KEYWORDS)
         if ((value = keyword_value(line, k.word))) {
+            // Cut to the field; like the line, it ends in no blank (which an
+            // exported file could not give back).
             std::snprintf(node_cfg.*k.field, sizeof(node_cfg.*k.field), "%.63s", value);
+            trim_text(node_cfg.*k.field);
             return;
         }
     if ((value = keyword_value(line, "LOCKED_RATE"))) {

@@ -26,20 +26,26 @@ seed chat_cnf_fuzz "$work/bbs/CTRL/CHAT.CNF"
 seed msgs_cnf_fuzz "$work/bbs/CTRL/MSGS.CNF"
 seed file_cnf_fuzz "$work/bbs/CTRL/FILE.CNF"
 seed xmb_open_fuzz "$work/bbs/DATA/SUBS/GENERAL.XHD" "$work/bbs/DATA/MAIL.XHD"
+seed mdm_file_fuzz "$work"/bbs/CTRL/*.MDM "$work/bbs/CTRL/MDMS.IXT"
+# Files that include each other: TEST.MDM, A.MDM, B.MDM and C.MDM in one input.
+printf 'INIT_STR X\nINCLUDE A\n#--\nRESULT 1 2 3 A\nINCLUDE B\n#--\nINCLUDE A\nINCLUDE C\n#--\nINCLUDE TEST\n' \
+    >"$work/corpus-mdm_file_fuzz/chain"
 
 # The targets save files and flush them; keep that off the disk.
 export TMPDIR=/dev/shm
 pids=()
 for target in main_cnf_fuzz node_cnf_fuzz xtrn_cnf_fuzz chat_cnf_fuzz msgs_cnf_fuzz \
-              file_cnf_fuzz xmb_open_fuzz; do
-    (cd "$work" && "$root/build/fuzz/fuzz/$target" -max_total_time="$seconds" \
+              file_cnf_fuzz xmb_open_fuzz mdm_file_fuzz; do
+    dict=()
+    [ -f "fuzz/${target%_fuzz}.dict" ] && dict=(-dict="$root/fuzz/${target%_fuzz}.dict")
+    (cd "$work" && "$root/build/fuzz/fuzz/$target" -max_total_time="$seconds" "${dict[@]}" \
         -print_final_stats=1 "corpus-$target" >"$work/$target.log" 2>&1) &
     pids+=($!)
 done
 status=0
 i=0
 for target in main_cnf_fuzz node_cnf_fuzz xtrn_cnf_fuzz chat_cnf_fuzz msgs_cnf_fuzz \
-              file_cnf_fuzz xmb_open_fuzz; do
+              file_cnf_fuzz xmb_open_fuzz mdm_file_fuzz; do
     if wait "${pids[$i]}"; then
         runs=$(grep -m1 'stat::number_of_executed_units' "$work/$target.log" | awk '{print $2}')
         echo "fuzz $target: ${seconds}s, ${runs:-?} runs, no finding"
