@@ -524,6 +524,18 @@ TEST_F(ModemMenu, AutoConfigurationAsksFirstAndConfigures) {
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(ModemMenu, WithoutTypesTheListIsEmptyAndEscLeavesIt) {
+    modem_types.clear();
+    const std::string before = node_cfg.init_str;
+    pick(12);
+    snapshot();
+    keys({KEY_ENTER_CODE, KEY_ESC_CODE, KEY_ESC_CODE});
+    run();
+    EXPECT_TRUE(shows(shot(0), "Modem Type")) << shot(0);
+    EXPECT_EQ(node_cfg.init_str, before);
+    EXPECT_EQ(changes, 0);
+}
+
 TEST_F(ModemMenu, ImportMessages) {
     write_mdm("GOOD", "INIT_STR ATZ\n");
     pick(13);

@@ -230,7 +230,7 @@ TEST_F(Nodes, DeletingANodeReadBeforeLeavesMainCnfReadable) {
 
 TEST_F(Nodes, EnteringANodeWithAnotherNumberRewritesItFirst) {
     make_nodes(3);
-    write_node(2, 3);
+    write_node(2, 7);  // above the node count, too
     keys({KEY_HOME_CODE, KEY_DOWN_CODE, KEY_ENTER_CODE});
     snapshot();
     keys({KEY_ESC_CODE, KEY_ESC_CODE});
@@ -238,10 +238,10 @@ TEST_F(Nodes, EnteringANodeWithAnotherNumberRewritesItFirst) {
     ASSERT_EQ(script_screen::shots().size(), 1u);
     EXPECT_TRUE(shows(script_screen::shots()[0], "Node 2 Configuration")) << script_screen::shots()[0];
     EXPECT_EQ(number_in(node_bytes(2)), 2u);
-    EXPECT_EQ(number_in(node_bytes(2, "NODE.CNB")), 3u) << "the file as it was is the backup";
+    EXPECT_EQ(number_in(node_bytes(2, "NODE.CNB")), 7u) << "the file as it was is the backup";
     EXPECT_EQ(node_bytes(3, "NODE.CNB"), "") << "nothing written into node 3";
     free_main_cfg();
-    EXPECT_TRUE(read_main_cnf(bcon_reader_messages));
+    EXPECT_TRUE(read_main_cnf(bcon_reader_messages)) << "the corrected number counts, not 7";
 }
 
 TEST_F(Nodes, PastingNodeTwoOntoNodeFive) {
