@@ -472,14 +472,12 @@ void edit_com_type() {
 }
 
 void choose_dte_rate() {
-    int cur = 0;
-    for (int i = 0; i < DTE_RATE_COUNT; ++i) {
-        set_line(i, "%lu", static_cast<unsigned long>(DTE_RATES[i]));
-        if (DTE_RATES[i] == node_cfg.dte_rate) cur = i;
-    }
-    end_list(DTE_RATE_COUNT);
-    const int choice = list_menu(CENTERED_SAVED, 0, 0, 0, &cur, nullptr, "UART (DTE) Rate", opt_list);
-    if (choice < 0 || choice >= DTE_RATE_COUNT) return;
+    static const char* const names[] = {"300", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+    int first = 0;
+    for (int i = 0; i < DTE_RATE_COUNT; ++i)
+        if (DTE_RATES[i] == node_cfg.dte_rate) first = i;
+    const int choice = choose_from("UART (DTE) Rate", names, DTE_RATE_COUNT, first);
+    if (choice < 0) return;
     node_cfg.dte_rate = DTE_RATES[choice];
     changes = 1;
 }
@@ -492,11 +490,8 @@ std::string flow_control_text() {
 void choose_flow_control() {
     static const char* const choices[] = {"Both", "CTS Only", "RTS Only", "None"};
     static const uint32_t bits[] = {MODEM_CTS | MODEM_RTS, MODEM_CTS, MODEM_RTS, 0};
-    for (int i = 0; i < 4; ++i) set_line(i, "%s", choices[i]);
-    end_list(4);
-    int cur = 0;
-    const int choice = list_menu(CENTERED_SAVED, 0, 0, 0, &cur, nullptr, "Hardware Flow Control (CTS/RTS)", opt_list);
-    if (choice < 0 || choice >= 4) return;
+    const int choice = choose_from("Hardware Flow Control (CTS/RTS)", choices, 4, 0);
+    if (choice < 0) return;
     set_bit(node_cfg.modem_flags, MODEM_CTS, bits[choice] & MODEM_CTS);
     set_bit(node_cfg.modem_flags, MODEM_RTS, bits[choice] & MODEM_RTS);
 }
@@ -539,12 +534,11 @@ int insert_result_code(int at) {
 }  // namespace
 
 int choose_port_type() {
-    for (int i = 0; i < PORT_TYPE_COUNT; ++i) set_line(i, "%s", PORT_TYPES[i].name);
-    end_list(PORT_TYPE_COUNT);
-    int cur = 0;
+    const char* names[PORT_TYPE_COUNT];
+    for (int i = 0; i < PORT_TYPE_COUNT; ++i) names[i] = PORT_TYPES[i].name;
     set_help("BCONNODE", 44);
-    const int choice = list_menu(CENTERED_SAVED, 0, 0, 0, &cur, nullptr, "COM Port Type", opt_list);
-    if (choice < 0 || choice >= PORT_TYPE_COUNT) return 0;
+    const int choice = choose_from("COM Port Type", names, PORT_TYPE_COUNT, 0);
+    if (choice < 0) return 0;
     changes = 1;
     node_config& n = node_cfg;
     if (PORT_TYPES[choice].code) {

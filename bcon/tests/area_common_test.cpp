@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "bcon/bcon_shells.h"
+#include "bcon/bconnode.h"
 #include "bcon/bconsys.h"
 #include "bcon/bconxtrn.h"
 #include "bcon/tests/area_screen.h"
+#include "cnf/node_cnf.h"
 
 namespace {
 
@@ -47,6 +49,15 @@ const area_case AREAS[] = {
          type("Kept Name\r");
      },
      "Quick-Validation Values...", [] { return std::string(main_cfg.bbs_name) == "Kept Name"; }, {"MAIN.CNF"}},
+    // The node list writes its own changes at once; a node's menu asks.
+    {"node",
+     edit_nodes,
+     [] {
+         keys({KEY_HOME_CODE, KEY_ENTER_CODE});  // Node 1
+         pick(0);                                // Name
+         type("Kept Name\r");
+     },
+     "Node 1 Configuration", [] { return std::string(node_cfg.node_name) == "Kept Name"; }, {"../NODE1/NODE.CNF"}},
 };
 
 class AreaLeave : public AreaScreen, public ::testing::WithParamInterface<area_case> {
