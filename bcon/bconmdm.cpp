@@ -305,24 +305,24 @@ void load_modem_types() {
     }
 }
 
-bool read_modem_file(const char* name) {
+namespace {
+
+// Opens the file first, so that a file that cannot be opened changes nothing.
+bool read_top_modem_file(const char* name, bool empty_first) {
     if (!plain_name(name)) return false;
     std::unique_ptr<cnf_stream> in = open_for_reading(modem_file_path(name));
     if (!in) return false;
+    if (empty_first) empty_modem_settings();
     modem_read read;
     read_modem_stream(*in, name, read);
     return true;
 }
 
-bool import_modem_file(const char* name) {
-    if (!plain_name(name)) return false;
-    std::unique_ptr<cnf_stream> in = open_for_reading(modem_file_path(name));
-    if (!in) return false;
-    empty_modem_settings();
-    modem_read read;
-    read_modem_stream(*in, name, read);
-    return true;
-}
+}  // namespace
+
+bool read_modem_file(const char* name) { return read_top_modem_file(name, false); }
+
+bool import_modem_file(const char* name) { return read_top_modem_file(name, true); }
 
 void apply_modem_type(int index) {
     if (index < 0 || index >= int(modem_types.size())) return;
