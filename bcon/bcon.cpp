@@ -12,6 +12,8 @@
 #include "bcon/bcon_shells.h"
 #include "bcon/bconnet.h"
 #include "bcon/bconmsg.h"
+#include "bcon/bconmdm.h"
+#include "bcon/bconnode.h"
 #include "bcon/bconsys.h"
 #include "bcon/bconchat.h"
 #include "bcon/bconxtrn.h"
@@ -195,9 +197,9 @@ int bcon_main(int argc, const char* const* argv, const bcon_start& start) {
         return 1;
     }
     bcon_setup_screen(start.program_path);
-    // The modem type index (MDMS.IXT) is read here once the modem module
-    // exists; it reports a missing index in the error box, so it runs after
-    // the screen is up.
+    // The modem type index (MDMS.IXT); a missing index is reported in the
+    // error box, so it is read once the screen is up.
+    load_modem_types();
     top_menu();
 }
 
@@ -228,7 +230,7 @@ struct top_menu_item {
 // The eleven items of "Configure". An area plugs in by naming its editor
 // here; until then its item says that it is not available yet.
 const top_menu_item top_menu_items[TOP_MENU_ITEMS] = {
-    {"Nodes", {&MAIN_FILE, nullptr}, nullptr},
+    {"Nodes", {&MAIN_FILE, nullptr}, edit_nodes},
     {"System", {&MAIN_FILE, &XTRN_FILE}, edit_system_config},
     {"Networks", {&MAIN_FILE, &MSGS_FILE}, networks_menu},
     {"File Areas", {&MAIN_FILE, &FILE_FILE}, nullptr},

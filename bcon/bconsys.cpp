@@ -73,10 +73,14 @@ void edit_directory_parent(const char* prompt, const char* name, char (&dir)[64]
     }
 }
 
+}  // namespace
+
 menu_row directory_row(const char* label, const char* prompt, const char* name, char (&dir)[64], help_key key) {
     return {label, [&dir] { return std::string(dir, strnlen(dir, 40)); },
             [prompt, name, &dir] { edit_directory_parent(prompt, name, dir); }, key, {}, {}};
 }
+
+namespace {
 
 // An SIF questionnaire name: empty or a valid internal code.
 void edit_sif_name(const char* prompt, char (&field)[9]) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "bcon/bconvals.h"
+#include "bcon/menu_table.h"
 
 // "System Configuration": runs until the operator leaves it. On leaving with
 // changes it asks "Save Changes"; Yes writes MAIN.CNF. A write that fails is
@@ -38,3 +39,7 @@ void directory_parent(const char* dir, const char* name, char* out, size_t max);
 // The directory made from an edited parent: parent, a backslash unless it
 // ends in one, name and a backslash; cut to fit a field of size bytes.
 void directory_from_parent(const char* parent, const char* name, char* dir, size_t size);
+
+// A directory row that edits only the parent of "\<name>\" (the data,
+// executables, control and text directories); shows 40 characters.
+menu_row directory_row(const char* label, const char* prompt, const char* name, char (&dir)[64], help_key key);

@@ -42,10 +42,8 @@ void report_no_room(const char* module, int line, const char* what, unsigned lon
 int list_mode(const list_editor& list) {
     const int count = record_count(list);
     int mode = list.mode;
-    if (count > 0) {
-        if (list.remove) mode |= UI_ALLOW_DELETE;
-        if (list.copy) mode |= UI_ALLOW_GET;
-    }
+    if (count > 0 && count >= list.delete_from && list.remove) mode |= UI_ALLOW_DELETE;
+    if (count > 0 && count >= list.copy_from && list.copy) mode |= UI_ALLOW_GET;
     if (takes_inserts(list, count)) {
         mode |= UI_ALLOW_INSERT | UI_INACTIVE_ON_INSERT;
         if (list.append_line) mode |= UI_APPEND_LINE;
@@ -78,10 +76,10 @@ void run_list(const list_editor& list) {
             insert_at(list, index, count);
             break;
         case RET_DELETE:
-            if (on_record && list.remove) remove_at(list, index);
+            if (on_record && list.remove && count >= list.delete_from) remove_at(list, index);
             break;
         case RET_GET:
-            if (on_record && list.copy) list.copy(index);
+            if (on_record && list.copy && count >= list.copy_from) list.copy(index);
             break;
         case RET_PUT:
             if (on_record && has_clipboard(list)) list.paste(index);

@@ -33,6 +33,10 @@ struct list_editor {
     help_key key{};
     int level = -1;  // window level of the list; -1 leaves window_level as it is
     int limit = LIST_MENU_MAX_ITEMS;
+    // Del and F5 are offered from this many records on (a list that must
+    // always keep one record offers them from 2).
+    int delete_from = 1;
+    int copy_from = 1;
     bool append_line = false;  // a blank line after the last record; Ins there appends
     // Besides limit: true while the list takes no inserts for a reason of its
     // own. A list that shows part of a larger list (a group's sub-boards, a

@@ -299,7 +299,7 @@ bool write_all(std::string* error) {
         *error = "cannot write NODE.CNF";
         return false;
     }
-    return true;
+    return write_default_modem_files("", error);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A fresh BBS to start from: the directory tree and the six configuration
 // files with the settings a new sysop would begin with.
 //
-//   CTRL    MAIN.CNF MSGS.CNF FILE.CNF XTRN.CNF CHAT.CNF
+//   CTRL    MAIN.CNF MSGS.CNF FILE.CNF XTRN.CNF CHAT.CNF, and the modem type
+//           index MDMS.IXT with the modem definition files (.MDM) it names
 //   NODE1   NODE.CNF and the TEMP directory
 //   DATA    SUBS DIRS TEXT MSGS USER USER\PTRS LOGS QNET FILE, the message
 //           bases of the general sub-board and of e-mail, the upload directory
@@ -33,3 +34,7 @@ void default_chat_cfg();
 // for the duration and restores it. Returns false after the error report
 // when a directory or file could not be made; *error gets a short text.
 bool make_default_bbs(const std::string& target_dir, std::string* error);
+
+// Writes MDMS.IXT and the modem definition files of a new BBS into dir (a
+// directory path ending in a separator, or empty for the current one).
+bool write_default_modem_files(const std::string& dir, std::string* error);

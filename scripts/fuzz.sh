@@ -12,7 +12,7 @@ plain=${2:-build/plain}
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBRINDLE_FUZZ=ON -DBRINDLE_BENCH=OFF >/dev/null
 targets=(main_cnf_fuzz node_cnf_fuzz xtrn_cnf_fuzz chat_cnf_fuzz msgs_cnf_fuzz file_cnf_fuzz xmb_open_fuzz
-         text_import_fuzz)
+         text_import_fuzz mdm_file_fuzz)
 jobs=${FUZZ_JOBS:-${#targets[@]}}
 cmake --build build/fuzz -j "$(( jobs < $(nproc) ? jobs : $(nproc) ))" --target fuzz_all
 
@@ -36,6 +36,10 @@ bcon_text=$(cd "$plain" && pwd)/textcfg/bcon-text
 (cd "$work/bbs/CTRL" && "$bcon_text" export -o "$work/ALL.json" . &&
     "$bcon_text" export --split "$work/split" .)
 seed text_import_fuzz "$work/ALL.json" "$work"/split/*.json
+seed mdm_file_fuzz "$work"/bbs/CTRL/*.MDM "$work/bbs/CTRL/MDMS.IXT"
+# Files that include each other: TEST.MDM, A.MDM, B.MDM and C.MDM in one input.
+printf 'INIT_STR X\nINCLUDE A\n#--\nRESULT 1 2 3 A\nINCLUDE B\n#--\nINCLUDE A\nINCLUDE C\n#--\nINCLUDE TEST\n' \
+    >"$work/corpus-mdm_file_fuzz/chain"
 
 # The targets save files and flush them; keep that off the disk.
 export TMPDIR=/dev/shm
@@ -56,9 +60,12 @@ for ((first = 0; first < ${#targets[@]}; first += jobs)); do
     batch=("${targets[@]:first:jobs}")
     pids=()
     for target in "${batch[@]}"; do
+        # A target with a dictionary (fuzz/<name>.dict) gets it.
+        dict=()
+        [ -f "fuzz/${target%_fuzz}.dict" ] && dict=(-dict="$root/fuzz/${target%_fuzz}.dict")
         # Corpus and findings by their full names: a target may change its
         # current directory.
-        (cd "$work" && "$root/build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+        (cd "$work" && "$root/build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 "${dict[@]}" \
             -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus-$target" \
             >"$work/$target.log" 2>&1) &
         pids+=($!)

@@ -15,9 +15,11 @@
 #include "bcon/bconprog.h"
 #include "bcon/bconnet.h"
 #include "bcon/bconmsg.h"
+#include "bcon/bconnode.h"
 #include "bcon/bconsys.h"
 #include "bcon/bconxtrn.h"
 #include "bcon/tests/area_screen.h"
+#include "cnf/node_cnf.h"
 
 namespace {
 
@@ -75,6 +77,15 @@ const area_case AREAS[] = {
          type("77\r");
      },
      "Extra Attribute Codes...", [] { return msgs_cfg.max_qwk_msgs == 77; }, {"MSGS.CNF", "MAIN.CNF"}},
+    // The node list writes its own changes at once; a node's menu asks.
+    {"node",
+     edit_nodes,
+     [] {
+         keys({KEY_HOME_CODE, KEY_ENTER_CODE});  // Node 1
+         pick(0);                                // Name
+         type("Kept Name\r");
+     },
+     "Node 1 Configuration", [] { return std::string(node_cfg.node_name) == "Kept Name"; }, {"../NODE1/NODE.CNF"}},
 };
 
 class AreaLeave : public AreaScreen, public ::testing::WithParamInterface<area_case> {

@@ -326,6 +326,8 @@ protected:
         expected_on_exit.clear();
         screen_was_started = false;
         bcon_before_exit = check_final_screen;
+        // An empty modem type index, so that start-up reports nothing.
+        ASSERT_TRUE(write_text_file(dir.file("MDMS.IXT"), ""));
     }
     void TearDown() override { bcon_before_exit = nullptr; }
 
