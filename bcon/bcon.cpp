@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "bcon/bcon_shells.h"
+#include "bcon/bcontext.h"
+#include "bcon/bconxfer.h"
 #include "bcon/bconsys.h"
 #include "bcon/bconxtrn.h"
 #include "cnf/chat_cnf.h"
@@ -228,14 +230,14 @@ const top_menu_item top_menu_items[TOP_MENU_ITEMS] = {
     {"Nodes", {&MAIN_FILE, nullptr}, nullptr},
     {"System", {&MAIN_FILE, &XTRN_FILE}, edit_system_config},
     {"Networks", {&MAIN_FILE, &MSGS_FILE}, nullptr},
-    {"File Areas", {&MAIN_FILE, &FILE_FILE}, nullptr},
-    {"File Options", {&MAIN_FILE, &FILE_FILE}, nullptr},
+    {"File Areas", {&MAIN_FILE, &FILE_FILE}, file_libraries_menu},
+    {"File Options", {&MAIN_FILE, &FILE_FILE}, file_options_menu},
     {"Chat Features", {&CHAT_FILE, nullptr}, chat_features_menu},
     {"Message Areas", {&MAIN_FILE, &MSGS_FILE}, nullptr},
     {"Message Options", {&MAIN_FILE, &MSGS_FILE}, nullptr},
     {"Command Shells", {&MAIN_FILE, nullptr}, edit_command_shells},
     {"External Programs", {&MAIN_FILE, &XTRN_FILE}, external_programs_menu},
-    {"Text File Sections", {&MAIN_FILE, &FILE_FILE}, nullptr},
+    {"Text File Sections", {&MAIN_FILE, &FILE_FILE}, text_sections_menu},
 };
 
 struct chat_menu_item {

@@ -485,6 +485,11 @@ void make_dir(const std::string& path) {
         return;
     if (dos_mkdir(dir) != 0 && cnf_report().message) {
         std::string text = "Failed to create " + dir;
+        // A drive letter without a host directory: say so, since the path
+        // itself looks right to the operator.
+        if (dos_last_error() == DOS_ERR_INVALID_DRIVE && dir.size() > 1 && dir[1] == ':')
+            text += std::string(": drive ") + char(std::toupper(static_cast<unsigned char>(dir[0]))) +
+                    ": is not mapped";
         cnf_report().message(text.c_str());
     }
 }

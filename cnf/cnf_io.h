@@ -158,6 +158,20 @@ void list_remove(counted_list<T>& list, size_t index) {
     --list.count;
 }
 
+// Free the records for which drop(record) says true and close the gaps, in
+// one pass; the others keep their order.
+template <typename T, typename Drop>
+void list_remove_if(counted_list<T>& list, Drop drop) {
+    uint16_t kept = 0;
+    for (uint16_t i = 0; i < list.count; ++i) {
+        if (drop(*list.items[i]))
+            std::free(list.items[i]);
+        else
+            list.items[kept++] = list.items[i];
+    }
+    list.count = kept;
+}
+
 // Free every record and the pointer array; the list is left empty.
 template <typename T>
 void list_free(counted_list<T>& list) {
