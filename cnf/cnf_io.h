@@ -342,6 +342,10 @@ bool file_exists(const std::string& path);
 // Ensures a directory exists (only the last component is created). One
 // trailing backslash is dropped. A failure shows "Failed to create %s".
 void make_dir(const std::string& path);
+// make_dir for each of paths, in order; each parent directory is searched
+// once for all of its new subdirectories instead of once per directory, so
+// that saving thousands of areas under one directory stays linear.
+void make_dirs(const std::vector<std::string>& paths);
 
 // ---- FidoNet addresses ---------------------------------------------------
 
