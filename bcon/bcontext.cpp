@@ -2,7 +2,6 @@
 // paste, and the menu of one section.
 #include "bcon/bcontext.h"
 
-#include <cstring>
 #include <string>
 
 #include "bcon/kit.h"
@@ -39,20 +38,6 @@ int insert_section(int index) {
     return index;
 }
 
-// An emptied name would leave the section unnamed in the list: the old name
-// stays, and nothing counts as changed.
-void edit_section_name(text_section& section) {
-    char name[sizeof section.name];
-    std::memcpy(name, section.name, sizeof name);
-    changes_guard guard;
-    input_field(CENTERED_SAVED, 0, 0, "Text File Section Name", section.name, sizeof section.name - 1, FIELD_EDIT);
-    if (!section.name[0]) {
-        std::memcpy(section.name, name, sizeof name);
-        return;
-    }
-    guard.keep();
-}
-
 // The menu of one section, titled with its name; it opens on its first line.
 void edit_section(text_section& section) {
     run_menu({.live_title = section.name,
@@ -61,7 +46,7 @@ void edit_section(text_section& section) {
               .label_width = 27,
               .key = help("BCON", 63)},
              {
-                 {"Name", [&] { return std::string(section.name); }, [&] { edit_section_name(section); },
+                 {"Name", [&] { return std::string(section.name); }, [&] { input_name("Text File Section Name", section.name, sizeof section.name); },
                   help("BCON", 64), {}},
                  requirement("Access Requirements", section.access_req,
                              [&] { return std::string(section.name) + " Text Section"; }),

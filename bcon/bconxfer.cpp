@@ -28,19 +28,6 @@ namespace {
 constexpr int LOWER_FIELD = UI_SAVE_UNDER | UI_CENTER_X;
 constexpr int LOWER_FIELD_TOP = 17;
 
-// A name whose emptying would leave its record unnamed in the lists: the old
-// name stays, and nothing counts as changed.
-void edit_name(int mode, int top, const char* prompt, char* field, int size) {
-    std::string before(field);
-    changes_guard guard;
-    input_field(mode, 0, top, prompt, field, size - 1, FIELD_EDIT);
-    if (!field[0]) {
-        set_field(field, size_t(size), before.c_str());
-        return;
-    }
-    guard.keep();
-}
-
 // A text row whose input opens centred across the screen on row 17.
 menu_row lower_text(const char* label, char* field, help_key key, const char* prompt, int max, int kmode,
                     int shown = 0) {
@@ -149,9 +136,7 @@ void edit_library(int index) {
               .field_mode = CENTERED_SAVED},
              {
                  {"Long Name", [&] { return std::string(lib.long_name); },
-                  [&] {
-                      edit_name(CENTERED_SAVED, 0, "Name to use for Listings", lib.long_name, sizeof lib.long_name);
-                  },
+                  [&] { input_name("Name to use for Listings", lib.long_name, sizeof lib.long_name); },
                   help("BCONXFER", 5), {}},
                  text("Short Name", lib.short_name, help("BCONXFER", 6), {.prompt = "Name to use for Prompts"}),
                  requirement("Access Requirements", lib.access_req,
@@ -299,8 +284,8 @@ void edit_directory(file_dir& dir) {
              {
                  {"Long Name", [&] { return std::string(dir.long_name); },
                   [&] {
-                      edit_name(LOWER_FIELD, LOWER_FIELD_TOP, "Name to use for Listings", dir.long_name,
-                                sizeof dir.long_name);
+                      input_name("Name to use for Listings", dir.long_name, sizeof dir.long_name, LOWER_FIELD,
+                                 LOWER_FIELD_TOP);
                   },
                   help("BCONXFER", 14), {}},
                  {"Short Name", [&] { return std::string(dir.short_name); },
