@@ -14,22 +14,6 @@ tmux_setup
 tmux_start 80 25 "cd '$WORK/bbs/CTRL' && exec '$build/bcon/bcon' . /s"
 tmux_wait_for "Text File Sections"
 
-# down_key_bytes NAME: nine Down keys, each captured on its own.
-down_key_bytes() {
-    local sizes=() i out
-    for i in $(seq 1 9); do
-        out="$WORK/$1.$i"
-        tmux -L "$TMUX_SOCKET" pipe-pane -o -t t "cat > '$out'"
-        sleep 0.1
-        tmux_keys Down
-        sleep 0.3
-        tmux -L "$TMUX_SOCKET" pipe-pane -t t
-        sleep 0.1
-        sizes+=("$(wc -c < "$out")")
-    done
-    echo "$1 median $(printf '%s\n' "${sizes[@]}" | sort -n | sed -n 5p)  all: ${sizes[*]}"
-}
-
 # System, "Security Level Values..." (third line from the end).
 tmux_keys Home Down Enter
 tmux_wait_for "System Configuration"
@@ -37,7 +21,7 @@ tmux_keys End Up Up Enter
 tmux_wait_for "Level   T/D"
 tmux_keys Home
 sleep 0.3
-down_key_bytes security_level_list_bytes_per_down
+echo "security_level_list_bytes_per_down median $(tmux_key_bytes Down)"
 tmux_keys Escape Escape
 tmux_wait_for "Configure"
 
@@ -50,5 +34,5 @@ tmux_keys End Enter
 tmux_wait_for "Library 0 Directories" 30
 tmux_keys Home
 sleep 0.3
-down_key_bytes directory_list_bytes_per_down
+echo "directory_list_bytes_per_down median $(tmux_key_bytes Down)"
 echo "(target: the directory list at most the security-level list)"

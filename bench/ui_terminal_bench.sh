@@ -26,16 +26,4 @@ tmux_setup
 tmux_start 80 25 "exec '$build/bench/list_demo'"
 tmux_wait_for "Item 005"
 sleep 0.3
-sizes=()
-for i in $(seq 1 9); do
-    out="$WORK/down$i"
-    tmux -L "$TMUX_SOCKET" pipe-pane -o -t t "cat > '$out'"
-    sleep 0.1
-    tmux_keys Down
-    sleep 0.3
-    tmux -L "$TMUX_SOCKET" pipe-pane -t t
-    sleep 0.1
-    sizes+=("$(wc -c < "$out")")
-done
-median=$(printf '%s\n' "${sizes[@]}" | sort -n | sed -n 5p)
-echo "bytes_per_down_key median $median  all: ${sizes[*]}   (target: at most 120)"
+echo "bytes_per_down_key median $(tmux_key_bytes Down)   (target: at most 120)"
