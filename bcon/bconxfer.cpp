@@ -155,12 +155,8 @@ const char* anonymous_text(uint32_t flags) {
 
 // "Allow Anonymous Uploads": Yes, No or Only.
 void edit_anonymous(file_dir& dir) {
-    set_line(0, "Yes");
-    set_line(1, "No");
-    set_line(2, "Only");
-    end_list(3);
-    int cur = 1;
-    const int answer = list_menu(CENTERED_SAVED, 0, 0, 0, &cur, nullptr, "Allow Anonymous Uploads", opt_list);
+    static const char* const answers[] = {"Yes", "No", "Only"};
+    const int answer = choose_from("Allow Anonymous Uploads", answers, 3, 1);
     const uint32_t pair = dir.flags & (DIR_ANON_OK | DIR_ANON_ONLY);
     uint32_t wanted = pair;
     if (answer == 0) wanted = DIR_ANON_OK;

@@ -1,7 +1,7 @@
 // A fixture for the area editors: a headless screen with the bcon shell set
-// up, over a fresh default BBS in a temporary directory, with MAIN.CNF and
-// XTRN.CNF loaded as the top menu loads them; and small key and screen
-// helpers.
+// up, over a fresh default BBS in a temporary directory, with MAIN.CNF,
+// XTRN.CNF and FILE.CNF loaded as the top menu loads them; and small key and
+// screen helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
 #include "cnf/defaults.h"
+#include "cnf/file_cnf.h"
 #include "cnf/main_cnf.h"
 #include "cnf/xtrn_cnf.h"
 #include "dosfs/dosfs.h"
@@ -98,6 +99,7 @@ protected:
     }
 
     void TearDown() override {
+        free_file_cfg();
         free_xtrn_cfg();
         free_main_cfg();
         dos_chdir(previous_cwd);
@@ -107,8 +109,10 @@ protected:
     void load() {
         ASSERT_TRUE(read_main_cnf(bcon_reader_messages));
         ASSERT_TRUE(read_xtrn_cnf(bcon_reader_messages));
+        ASSERT_TRUE(read_file_cnf(bcon_reader_messages));
     }
     void reload() {
+        free_file_cfg();
         free_xtrn_cfg();
         free_main_cfg();
         load();

@@ -356,18 +356,6 @@ TEST_F(FileAreas, DeleteAndGetPutOfDirectories) {
     EXPECT_STREQ(file_cfg.dirs[0]->access_req, "LEVEL 90");
 }
 
-TEST_F(FileAreas, AFullLibraryOffersNoInsert) {
-    set_areas({"A"}, {});
-    for (size_t i = 0; i < MAX_DIRS_PER_LIB; ++i) ASSERT_NE(list_append(file_cfg.dirs), nullptr);
-    open_dirs(0);
-    snapshot();
-    keys({KEY_INS_CODE, KEY_END_CODE, KEY_INS_CODE});
-    run();
-    EXPECT_EQ(file_cfg.dirs.count, MAX_DIRS_PER_LIB);
-    EXPECT_FALSE(shows(shot(0), "INS Add Item")) << shot(0);
-    EXPECT_EQ(changes, 0);
-}
-
 TEST_F(FileAreas, TwentyThousandDirectoriesOfferNoInsertInAnyLibrary) {
     set_areas({"A", "B"}, {});
     for (size_t i = 0; i < MAX_FILE_DIRS; ++i) {

@@ -1,6 +1,5 @@
-// The fixture of the file area editors: the default BBS with FILE.CNF loaded
-// beside MAIN.CNF (as the top menu loads them for "File Areas", "File
-// Options" and "Text File Sections"), empty clipboards, directories made on
+// The fixture of the file area editors: the area fixture (which loads
+// FILE.CNF beside MAIN.CNF) with empty clipboards and directories made on
 // save.
 #pragma once
 
@@ -18,13 +17,11 @@ class XferScreen : public AreaScreen {
 protected:
     void SetUp() override {
         AreaScreen::SetUp();
-        ASSERT_TRUE(read_file_cnf(bcon_reader_messages));
         xfer_clipboard = xfer_clipboards{};
         text_section_clipboard = text_section{};
         skip_dir_checks = false;
     }
     void TearDown() override {
-        free_file_cfg();
         skip_dir_checks = false;
         AreaScreen::TearDown();
     }
