@@ -122,9 +122,25 @@ void clone_first_directory(int lib) {
 }
 
 // "<short name> Library".
+// The title of a menu named after a record's short name ("<name> Library",
+// "<name> Directory"), made anew after the name is edited.
+struct named_title {
+    char text[48];
+    void set(const char* name, const char* what) { std::snprintf(text, sizeof text, "%.30s %s", name, what); }
+};
+
 void edit_library(int index) {
     file_lib& lib = *file_cfg.libs[size_t(index)];
-    run_menu({.title = std::string(lib.short_name) + " Library",
+    named_title title;
+    title.set(lib.short_name, "Library");
+    menu_row short_name =
+        text("Short Name", lib.short_name, help("BCONXFER", 6), {.prompt = "Name to use for Prompts"});
+    auto edit_short_name = short_name.enter;
+    short_name.enter = [&, edit_short_name] {
+        edit_short_name();
+        title.set(lib.short_name, "Library");
+    };
+    run_menu({.live_title = title.text,
               .mode = UI_SAVE_UNDER | UI_STAY_OPEN,
               .left = 6,
               .top = 4,
@@ -138,7 +154,7 @@ void edit_library(int index) {
                  {"Long Name", [&] { return std::string(lib.long_name); },
                   [&] { input_name("Name to use for Listings", lib.long_name, sizeof lib.long_name); },
                   help("BCONXFER", 5), {}},
-                 text("Short Name", lib.short_name, help("BCONXFER", 6), {.prompt = "Name to use for Prompts"}),
+                 short_name,
                  requirement("Access Requirements", lib.access_req,
                              [&] { return std::string(lib.short_name) + " Library"; }, 40),
                  {"Clone Options", {}, [index] { clone_first_directory(index); }, {}, {}},
@@ -263,13 +279,12 @@ void edit_dir_advanced(file_dir& dir) {
 
 // "<short name> Directory". The title follows an edited short name.
 void edit_directory(file_dir& dir) {
-    char title[sizeof dir.short_name + 10];
-    auto set_title = [&] { std::snprintf(title, sizeof title, "%s Directory", dir.short_name); };
-    set_title();
+    named_title title;
+    title.set(dir.short_name, "Directory");
     auto requirement_title = [&](const char* what) {
         return [&dir, what] { return std::string(dir.short_name) + what; };
     };
-    run_menu({.live_title = title,
+    run_menu({.live_title = title.text,
               .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_RIGHT_ALIGN | UI_BOTTOM_ALIGN,
               .width = 60,
               .cur = &dir_menu_cur,
@@ -288,7 +303,7 @@ void edit_directory(file_dir& dir) {
                   [&] {
                       input_field(LOWER_FIELD, 0, LOWER_FIELD_TOP, "Name to use for Prompts", dir.short_name,
                                   sizeof dir.short_name - 1, FIELD_EDIT);
-                      set_title();
+                      title.set(dir.short_name, "Directory");
                   },
                   help("BCONXFER", 15), {}},
                  {"Internal Code", [&] { return std::string(dir.code); },

@@ -200,6 +200,7 @@ TEST_F(FileAreas, LibraryMenuEditsNames) {
     EXPECT_STREQ(file_cfg.libs[0]->long_name, "A");
     EXPECT_STREQ(file_cfg.libs[0]->short_name, "Games");
     EXPECT_EQ(line_from(shot(0), "Short Name", 32), "Short Name                 Games") << shot(0);
+    EXPECT_TRUE(shows(shot(0), "Games Library")) << "the title follows the short name\n" << shot(0);
 }
 
 // ---- New directories ----
