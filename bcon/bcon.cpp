@@ -14,6 +14,8 @@
 #include "bcon/bconmsg.h"
 #include "bcon/bconmdm.h"
 #include "bcon/bconnode.h"
+#include "bcon/bcontext.h"
+#include "bcon/bconxfer.h"
 #include "bcon/bconsys.h"
 #include "bcon/bconchat.h"
 #include "bcon/bconxtrn.h"
@@ -233,14 +235,14 @@ const top_menu_item top_menu_items[TOP_MENU_ITEMS] = {
     {"Nodes", {&MAIN_FILE, nullptr}, edit_nodes},
     {"System", {&MAIN_FILE, &XTRN_FILE}, edit_system_config},
     {"Networks", {&MAIN_FILE, &MSGS_FILE}, networks_menu},
-    {"File Areas", {&MAIN_FILE, &FILE_FILE}, nullptr},
-    {"File Options", {&MAIN_FILE, &FILE_FILE}, nullptr},
+    {"File Areas", {&MAIN_FILE, &FILE_FILE}, file_libraries_menu},
+    {"File Options", {&MAIN_FILE, &FILE_FILE}, file_options_menu},
     {"Chat Features", {&CHAT_FILE, nullptr}, chat_features_menu},
     {"Message Areas", {&MAIN_FILE, &MSGS_FILE}, message_groups_menu},
     {"Message Options", {&MAIN_FILE, &MSGS_FILE}, message_options_menu},
     {"Command Shells", {&MAIN_FILE, nullptr}, edit_command_shells},
     {"External Programs", {&MAIN_FILE, &XTRN_FILE}, external_programs_menu},
-    {"Text File Sections", {&MAIN_FILE, &FILE_FILE}, nullptr},
+    {"Text File Sections", {&MAIN_FILE, &FILE_FILE}, text_sections_menu},
 };
 
 struct chat_menu_item {

@@ -2,7 +2,6 @@
 // copy and paste, and the menu of one shell.
 #include "bcon/bcon_shells.h"
 
-#include <cstring>
 #include <string>
 
 #include "bcon/kit.h"
@@ -38,20 +37,6 @@ int insert_shell(int index) {
     return index;
 }
 
-// An emptied name would leave the shell unnamed in the list: the old name
-// stays, and nothing counts as changed.
-void edit_shell_name(shell_entry& shell) {
-    char name[sizeof shell.name];
-    std::memcpy(name, shell.name, sizeof name);
-    changes_guard guard;
-    input_field(CENTERED_SAVED, 0, 0, "Command Shell Name", shell.name, sizeof shell.name - 1, FIELD_EDIT);
-    if (!shell.name[0]) {
-        std::memcpy(shell.name, name, sizeof name);
-        return;
-    }
-    guard.keep();
-}
-
 // The menu of one shell, titled with its name.
 void edit_shell(shell_entry& shell) {
     run_menu({.live_title = shell.name,
@@ -60,7 +45,7 @@ void edit_shell(shell_entry& shell) {
               .label_width = 27,
               .key = help("BCON", 43)},
              {
-                 {"Name", [&] { return std::string(shell.name); }, [&] { edit_shell_name(shell); },
+                 {"Name", [&] { return std::string(shell.name); }, [&] { input_name("Command Shell Name", shell.name, sizeof shell.name); },
                   help("BCON", 44), {}},
                  {"Access Requirements", [&] { return std::string(shell.access_req); },
                   [&] { edit_requirement((std::string(shell.name) + " Command Shell").c_str(), shell.access_req); },

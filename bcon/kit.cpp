@@ -125,6 +125,17 @@ void report_invalid_code() {
     help_text = nullptr;
 }
 
+void input_name(const char* prompt, char* field, int size, int mode, int top) {
+    const std::string before(field, strnlen(field, size_t(size) - 1));
+    changes_guard guard;
+    input_field(mode, 0, top, prompt, field, size - 1, FIELD_EDIT);
+    if (!field[0]) {
+        std::memcpy(field, before.c_str(), before.size() + 1);
+        return;
+    }
+    guard.keep();
+}
+
 void propose_code(const char* name, char* code) {
     int n = 0;
     while (n < 8 && name[n] && name[n] != ' ') {

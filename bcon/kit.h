@@ -137,6 +137,13 @@ bool leave_area(bool (*write)());
 // "<label> is not available yet".
 void not_available_yet(const char* label);
 
+// ---- Names ---------------------------------------------------------------------------
+
+// Edit a record's name (field holds size bytes) in an input box placed by
+// mode and top. An emptied name would leave the record unnamed in its list:
+// the old name stays, and nothing counts as changed.
+void input_name(const char* prompt, char* field, int size, int mode = CENTERED_SAVED, int top = 0);
+
 // ---- Internal codes ------------------------------------------------------------------
 
 // An internal code is valid when it is not empty and holds none of

@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "cnf/cnf_globals.h"
 
@@ -534,21 +536,85 @@ bool file_exists(const std::string& path) {
     return dos_find_first(path, 0, &found) == 0;
 }
 
-void make_dir(const std::string& path) {
-    if (path.empty())
+namespace {
+
+void report_make_dir_failure(const std::string& dir) {
+    if (!cnf_report().message)
         return;
+    std::string text = "Failed to create " + dir;
+    // A drive letter without a host directory: say so, since the path itself
+    // looks right to the operator.
+    if (dos_last_error() == DOS_ERR_INVALID_DRIVE && dir.size() > 1 && dir[1] == ':')
+        text += std::string(": drive ") + char(std::toupper(static_cast<unsigned char>(dir[0]))) +
+                ": is not mapped";
+    cnf_report().message(text.c_str());
+}
+
+// The directory a make_dir path names (its trailing backslash dropped);
+// empty for a drive root or the drive itself, which always exist.
+std::string dir_to_make(const std::string& path) {
     std::string dir = path;
-    if (dir.back() == '\\')
+    if (!dir.empty() && dir.back() == '\\')
         dir.pop_back();
-    // A drive root (or the drive itself) always exists.
     if (dir.empty() || dir.back() == ':')
+        return std::string();
+    return dir;
+}
+
+std::string upper_name(std::string name) {
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The entries of a directory that a search for a subdirectory finds (not
+// hidden, system or volume), upper case; empty when it cannot be searched.
+std::unordered_set<std::string> visible_entries(const std::string& prefix) {
+    std::unordered_set<std::string> names;
+    dos_find found;
+    for (int rc = dos_find_first(prefix + "*", DOS_A_SUBDIR, &found); rc == 0; rc = dos_find_next(&found))
+        names.insert(upper_name(found.name));
+    return names;
+}
+
+}  // namespace
+
+void make_dir(const std::string& path) {
+    const std::string dir = dir_to_make(path);
+    if (dir.empty())
         return;
     dos_find found;
     if (dos_find_first(dir, DOS_A_SUBDIR, &found) == 0)
         return;
-    if (dos_mkdir(dir) != 0 && cnf_report().message) {
-        std::string text = "Failed to create " + dir;
-        cnf_report().message(text.c_str());
+    if (dos_mkdir(dir) != 0)
+        report_make_dir_failure(dir);
+}
+
+void make_dirs(const std::vector<std::string>& paths) {
+    // The entries of each parent, by the parent's text as the paths give it.
+    std::unordered_map<std::string, std::unordered_set<std::string>> parents;
+    for (const std::string& path : paths) {
+        const std::string dir = dir_to_make(path);
+        if (dir.empty())
+            continue;
+        const size_t cut = dir.find_last_of("\\/:");
+        const std::string prefix = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
+        const std::string name = dir.substr(prefix.size());
+        if (name == "." || name == ".." || name.find_first_of("*?") != std::string::npos) {
+            make_dir(dir);  // not a plain name: searched on its own
+            continue;
+        }
+        auto parent = parents.find(prefix);
+        if (parent == parents.end())
+            parent = parents.emplace(prefix, visible_entries(prefix)).first;
+        const std::string key = upper_name(name);
+        if (parent->second.count(key))
+            continue;
+        if (dos_mkdir_absent(dir) != 0) {
+            report_make_dir_failure(dir);
+            continue;
+        }
+        parent->second.insert(key);
     }
 }
 

@@ -167,6 +167,20 @@ void list_remove(counted_list<T>& list, size_t index) {
     --list.count;
 }
 
+// Free the records for which drop(record) says true and close the gaps, in
+// one pass; the others keep their order.
+template <typename T, typename Drop>
+void list_remove_if(counted_list<T>& list, Drop drop) {
+    uint16_t kept = 0;
+    for (uint16_t i = 0; i < list.count; ++i) {
+        if (drop(*list.items[i]))
+            std::free(list.items[i]);
+        else
+            list.items[kept++] = list.items[i];
+    }
+    list.count = kept;
+}
+
 // Free every record and the pointer array; the list is left empty.
 template <typename T>
 void list_free(counted_list<T>& list) {
@@ -347,6 +361,10 @@ bool file_exists(const std::string& path);
 // Ensures a directory exists (only the last component is created). One
 // trailing backslash is dropped. A failure shows "Failed to create %s".
 void make_dir(const std::string& path);
+// make_dir for each of paths, in order; each parent directory is searched
+// once for all of its new subdirectories instead of once per directory, so
+// that saving thousands of areas under one directory stays linear.
+void make_dirs(const std::vector<std::string>& paths);
 
 // ---- FidoNet addresses ---------------------------------------------------
 

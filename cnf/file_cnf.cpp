@@ -221,23 +221,26 @@ void write_list(cnf_image& out, const counted_list<T>& list, WriteRecord write_r
 
 // The transfer directory of a directory that checks for its files: the
 // transfer path without its trailing backslash (a drive root keeps it), and
-// only when that is longer than a drive root.
-void make_xfer_dir(const file_dir& d) {
+// only when that is longer than a drive root; empty otherwise.
+std::string xfer_dir_to_make(const file_dir& d) {
     std::string path = field_text(d.xfer_path);
     const bool drive_root = path.size() == 3 && path[1] == ':' && path[2] == '\\';
     if (!drive_root && !path.empty() && path.back() == '\\') path.pop_back();
-    if (path.size() > 3) make_dir(path);
+    return path.size() > 3 ? path : std::string();
 }
 
 // The directories the records name, created after the file is saved.
 void make_file_dirs(const file_config& cfg) {
+    std::vector<std::string> paths;
+    paths.reserve(2 * cfg.dirs.count + cfg.text_sections.count);
     for (uint16_t i : dir_write_order(cfg)) {
         const file_dir& d = *cfg.dirs[i];
-        make_dir(field_text(d.data_dir));
-        if (d.flags & DIR_CHECK_EXISTS) make_xfer_dir(d);
+        paths.push_back(field_text(d.data_dir));
+        if (d.flags & DIR_CHECK_EXISTS) paths.push_back(xfer_dir_to_make(d));
     }
     for (const text_section* t : cfg.text_sections)
-        make_dir(field_text(main_cfg.data_dir) + "TEXT\\" + field_text(t->code));
+        paths.push_back(field_text(main_cfg.data_dir) + "TEXT\\" + field_text(t->code));
+    make_dirs(paths);
 }
 
 }  // namespace

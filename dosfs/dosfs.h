@@ -163,6 +163,11 @@ int dos_delete(const std::string& path);
 // Create one directory (the parent must exist). An existing name fails with
 // DOS_ERR_ACCESS_DENIED, as under DOS. 0 or -1.
 int dos_mkdir(const std::string& path);
+// dos_mkdir for a directory whose last component the caller has found
+// absent in every letter case (by one search of its parent for many new
+// directories): that component is not looked for again, so making thousands
+// of directories in one directory does not read it once per directory.
+int dos_mkdir_absent(const std::string& path);
 // Remove an empty directory; a directory that is not empty fails with
 // DOS_ERR_ACCESS_DENIED. 0 or -1.
 int dos_rmdir(const std::string& path);

@@ -140,9 +140,9 @@ int dos_delete(const std::string& path) {
     return 0;
 }
 
-int dos_mkdir(const std::string& path) {
-    resolved_path r;
-    if (!resolve_named(path, &r, "cannot create directory")) return -1;
+namespace {
+
+int make_host_dir(const std::string& path, const resolved_path& r) {
     if (::mkdir(r.host.c_str(), 0777) != 0) {
         const int err = errno;
         if (err == EEXIST)
@@ -152,6 +152,24 @@ int dos_mkdir(const std::string& path) {
         return -1;
     }
     return 0;
+}
+
+}  // namespace
+
+int dos_mkdir(const std::string& path) {
+    resolved_path r;
+    if (!resolve_named(path, &r, "cannot create directory")) return -1;
+    return make_host_dir(path, r);
+}
+
+int dos_mkdir_absent(const std::string& path) {
+    resolved_path r;
+    if (!resolve(path, &r, false)) return -1;
+    if (r.given_last.empty()) {
+        set_error(DOS_ERR_ACCESS_DENIED, "cannot create directory " + path + ": a root directory");
+        return -1;
+    }
+    return make_host_dir(path, r);
 }
 
 int dos_rmdir(const std::string& path) {

@@ -16,6 +16,8 @@
 #include "bcon/bconnet.h"
 #include "bcon/bconmsg.h"
 #include "bcon/bconnode.h"
+#include "bcon/bcontext.h"
+#include "bcon/bconxfer.h"
 #include "bcon/bconsys.h"
 #include "bcon/bconxtrn.h"
 #include "bcon/tests/area_screen.h"
@@ -86,6 +88,16 @@ const area_case AREAS[] = {
          type("Kept Name\r");
      },
      "Node 1 Configuration", [] { return std::string(node_cfg.node_name) == "Kept Name"; }, {"../NODE1/NODE.CNF"}},
+    {"file_areas", file_libraries_menu, [] { keys({KEY_HOME_CODE, KEY_DEL_CODE}); }, "File Libraries",
+     [] { return file_cfg.libs.count == 0 && file_cfg.dirs.count == 0; }, {"FILE.CNF"}},
+    {"file_options", file_options_menu,
+     [] {
+         pick(0);  // Min Bytes Free Disk Space
+         type("1234\r");
+     },
+     "Alternate File Paths...", [] { return file_cfg.min_free_disk_k == 1234; }, {"FILE.CNF"}},
+    {"text_file_sections", text_sections_menu, [] { keys({KEY_HOME_CODE, KEY_DEL_CODE}); }, "Text File Sections",
+     [] { return file_cfg.text_sections.count == 0; }, {"FILE.CNF"}},
 };
 
 class AreaLeave : public AreaScreen, public ::testing::WithParamInterface<area_case> {
@@ -282,6 +294,32 @@ const list_case LISTS[] = {
              set_field(list_append(msgs_cfg.subs)->long_name, ("Sub " + std::to_string(i)).c_str());
      },
      [] { return int(msgs_cfg.subs.count); }, "Sub 0 "},
+    {"file_libraries", file_libraries_menu, [] {},
+     [](int n) {
+         while (file_cfg.libs.count) list_remove(file_cfg.libs, 0);
+         while (file_cfg.dirs.count) list_remove(file_cfg.dirs, 0);
+         for (int i = 0; i < n; ++i)
+             set_field(list_append(file_cfg.libs)->long_name, ("Library " + std::to_string(i)).c_str());
+     },
+     [] { return int(file_cfg.libs.count); }, "Library 0 "},
+    {"file_directories", file_libraries_menu,
+     [] {
+         pick(0);  // the first library
+         pick(4);  // File Directories...
+     },
+     [](int n) {
+         while (file_cfg.dirs.count) list_remove(file_cfg.dirs, 0);
+         for (int i = 0; i < n; ++i)
+             set_field(list_append(file_cfg.dirs)->long_name, ("Directory " + std::to_string(i)).c_str());
+     },
+     [] { return int(file_cfg.dirs.count); }, "Directory 0 "},
+    {"text_file_sections", text_sections_menu, [] {},
+     [](int n) {
+         while (file_cfg.text_sections.count) list_remove(file_cfg.text_sections, 0);
+         for (int i = 0; i < n; ++i)
+             set_field(list_append(file_cfg.text_sections)->name, ("Section " + std::to_string(i)).c_str());
+     },
+     [] { return int(file_cfg.text_sections.count); }, "Section 0 "},
 };
 
 class RecordList : public AreaScreen, public ::testing::WithParamInterface<list_case> {
@@ -300,6 +338,8 @@ protected:
         pager_clipboard = sysop_pager{};
         group_clipboard = msg_group{};
         subboard_clipboard = subboard{};
+        xfer_clipboard = xfer_clipboards{};
+        text_section_clipboard = text_section{};
     }
 };
 

@@ -1,6 +1,6 @@
 // A fixture for the area editors: a headless screen with the bcon shell set
 // up, over a fresh default BBS in a temporary directory, with MAIN.CNF,
-// XTRN.CNF, CHAT.CNF and MSGS.CNF loaded as the top menu loads them; and small key and
+// XTRN.CNF, CHAT.CNF, MSGS.CNF and FILE.CNF loaded as the top menu loads them; and small key and
 // screen helpers.
 #pragma once
 
@@ -18,6 +18,7 @@
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
 #include "cnf/defaults.h"
+#include "cnf/file_cnf.h"
 #include "cnf/main_cnf.h"
 #include "cnf/msgs_cnf.h"
 #include "cnf/xtrn_cnf.h"
@@ -138,6 +139,7 @@ protected:
     }
 
     void TearDown() override {
+        free_file_cfg();
         free_msgs_cfg();
         free_chat_cfg();
         free_xtrn_cfg();
@@ -151,8 +153,10 @@ protected:
         ASSERT_TRUE(read_xtrn_cnf(bcon_reader_messages));
         ASSERT_TRUE(read_chat_cnf(bcon_reader_messages));
         ASSERT_TRUE(read_msgs_cnf(bcon_reader_messages));
+        ASSERT_TRUE(read_file_cnf(bcon_reader_messages));
     }
     void reload() {
+        free_file_cfg();
         free_msgs_cfg();
         free_chat_cfg();
         free_xtrn_cfg();

@@ -360,6 +360,27 @@ TEST_F(Paths, MakeDir) {
     EXPECT_EQ(reports().messages[0], "Failed to create " + path("NOPE\\DEEP"));
 }
 
+TEST_F(Paths, MakeDirsSearchesEachParentOnceAndMakesWhatIsMissing) {
+    ASSERT_EQ(dos_mkdir(path("Games")), 0);
+    write_file("AFILE", {1});
+    write_file(".HIDDEN", {1});
+    make_dirs({path("GAMES\\"), path("NEW\\"), "", path("afile"), path("New"), path("NEW\\SUB"),
+               path("NOPE\\DEEP\\"), path(".HIDDEN")});
+    EXPECT_TRUE(is_dir("Games")) << "found in another letter case";
+    EXPECT_FALSE(is_dir("GAMES")) << "no second directory in upper case";
+    EXPECT_TRUE(is_dir("NEW"));
+    EXPECT_TRUE(is_dir("NEW/SUB")) << "a parent made earlier in the same call";
+    ASSERT_EQ(reports().messages.size(), 2u);
+    EXPECT_EQ(reports().messages[0], "Failed to create " + path("NOPE\\DEEP"));
+    EXPECT_EQ(reports().messages[1], "Failed to create " + path(".HIDDEN")) << "as make_dir: a hidden name is in the way";
+}
+
+TEST_F(Paths, MakeDirsNamesAnUnmappedDrive) {
+    make_dirs({"Q:\\FILES\\GAMES\\", "Q:\\"});
+    ASSERT_EQ(reports().messages.size(), 1u);
+    EXPECT_EQ(reports().messages[0], "Failed to create Q:\\FILES\\GAMES: drive Q: is not mapped");
+}
+
 class Sharing : public cnf_fixture {};
 
 TEST_F(Sharing, ReadersShareWritersExclude) {

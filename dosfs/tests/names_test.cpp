@@ -110,6 +110,21 @@ TEST_F(names_test, make_and_remove_directories) {
     EXPECT_FALSE(host_exists("c/BBS/Data"));
 }
 
+TEST_F(names_test, make_a_directory_known_to_be_absent) {
+    ASSERT_EQ(dos_mkdir("C:\\BBS\\Data"), 0);
+    // The parents are matched without regard to case; the new name is kept
+    // as given, not looked for again.
+    EXPECT_EQ(dos_mkdir_absent("C:\\BBS\\DATA\\Games\\"), 0) << dos_last_error_text();
+    EXPECT_TRUE(host_exists("c/BBS/Data/Games"));
+    EXPECT_EQ(dos_mkdir_absent("C:\\BBS\\DATA\\Games"), -1);
+    EXPECT_EQ(dos_last_error(), DOS_ERR_ACCESS_DENIED);
+    EXPECT_EQ(dos_mkdir_absent("C:\\BBS\\NODIR\\SUBS"), -1);
+    EXPECT_EQ(dos_last_error(), DOS_ERR_PATH_NOT_FOUND);
+    EXPECT_EQ(dos_mkdir_absent("C:\\"), -1);
+    EXPECT_EQ(dos_mkdir_absent("Q:\\GAMES"), -1);
+    EXPECT_EQ(dos_last_error(), DOS_ERR_INVALID_DRIVE);
+}
+
 TEST_F(names_test, link_keeps_a_second_name) {
     EXPECT_EQ(dos_link("C:\\BBS\\CTRL\\MAIN.CNF", "C:\\BBS\\CTRL\\MAIN.CNB"), 0) << dos_last_error_text();
     EXPECT_EQ(read_host("c/BBS/CTRL/MAIN.CNB"), "new");

@@ -81,3 +81,21 @@ tmux_wait_for_backup() {
     done
     fail "$(basename "$1") is not the file from before the save"
 }
+
+# tmux_key_bytes KEY: presses KEY nine times, capturing what the program sends
+# to the terminal for each press on its own; prints the median byte count,
+# then all nine.
+tmux_key_bytes() {
+    local key=$1 sizes=() i out
+    for i in $(seq 1 9); do
+        out="$WORK/key_bytes.$i"
+        tmux -L "$TMUX_SOCKET" pipe-pane -o -t t "cat > '$out'"
+        sleep 0.1
+        tmux_keys "$key"
+        sleep 0.3
+        tmux -L "$TMUX_SOCKET" pipe-pane -t t
+        sleep 0.1
+        sizes+=("$(wc -c < "$out")")
+    done
+    echo "$(printf '%s\n' "${sizes[@]}" | sort -n | sed -n 5p)  all: ${sizes[*]}"
+}
