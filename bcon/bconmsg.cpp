@@ -427,25 +427,17 @@ struct group_subs {
     int count() const { return int(at.size()) - 1; }
 };
 
-// Ask one name of a new sub-board; false when cancelled or left empty.
-bool ask_new_name(const char* prompt, char* name, int max) {
-    return input_field(CENTERED_SAVED, 0, 0, prompt, name, max, FIELD_EDIT) > 0;
-}
-
 int insert_subboard(const group_subs& list, int p) {
     changes_guard guard;
     char long_name[sizeof(subboard::long_name)] = "General";
     char short_name[sizeof(subboard::short_name)];
     char qwk_name[sizeof(subboard::qwk_name)];
     char code[sizeof(subboard::code)];
-    set_help("BCONMSG", 11);
-    if (!ask_new_name("Sub-board Long Name", long_name, 40)) return -1;
+    if (!ask_new_name("Sub-board Long Name", long_name, 40, help("BCONMSG", 11))) return -1;
     set_field(short_name, long_name);
-    set_help("BCONMSG", 12);
-    if (!ask_new_name("Sub-board Short Name", short_name, 25)) return -1;
+    if (!ask_new_name("Sub-board Short Name", short_name, 25, help("BCONMSG", 12))) return -1;
     set_field(qwk_name, short_name);
-    set_help("BCONMSG", 13);
-    if (!ask_new_name("Sub-board QWK Name", qwk_name, 10)) return -1;
+    if (!ask_new_name("Sub-board QWK Name", qwk_name, 10, help("BCONMSG", 13))) return -1;
     propose_code(qwk_name, code);
     set_help("BCONMSG", 14);
     if (!input_code("Sub-board Internal Code", code, 8, empty_code::cancels)) return -1;
@@ -538,21 +530,8 @@ void edit_group(int g) {
 }
 
 int insert_group(int at) {
-    changes_guard guard;
-    char long_name[sizeof(msg_group::long_name)] = "Main";
-    char short_name[sizeof(msg_group::short_name)];
-    set_help("BCONMSG", 2);
-    if (!ask_new_name("Group Long Name", long_name, 40)) return -1;
-    set_field(short_name, long_name);
-    set_help("BCONMSG", 3);
-    if (!ask_new_name("Group Short Name", short_name, 15)) return -1;
-    msg_group* group = insert_record(msgs_cfg.groups, at, MODULE, "groups");
-    if (!group) return -1;
-    set_field(group->long_name, long_name);
-    set_field(group->short_name, short_name);
-    guard.keep();
-    changes = 1;
-    return at;
+    return insert_long_short_named(msgs_cfg.groups, at, MODULE, "groups", "Main", "Group Long Name",
+                                   help("BCONMSG", 2), "Group Short Name", help("BCONMSG", 3));
 }
 
 // Delete a group: on "Yes" the data of each of its sub-boards first; then,

@@ -59,23 +59,8 @@ int dir_advanced_cur = 0;
 
 // Insert: long and short name, then the new library at index.
 int insert_library(int index) {
-    changes_guard guard;
-    char long_name[sizeof(file_lib::long_name)] = "Main";
-    set_help("BCONXFER", 2);
-    if (input_field(CENTERED_SAVED, 0, 0, "Library Long Name", long_name, sizeof long_name - 1, FIELD_EDIT) < 1)
-        return -1;
-    char short_name[sizeof(file_lib::short_name)];
-    set_field(short_name, long_name);
-    set_help("BCONXFER", 3);
-    if (input_field(CENTERED_SAVED, 0, 0, "Library Short Name", short_name, sizeof short_name - 1, FIELD_EDIT) < 1)
-        return -1;
-    file_lib* lib = insert_record(file_cfg.libs, index, "BCONXFER", "libraries");
-    if (!lib) return -1;
-    set_field(lib->long_name, long_name);
-    set_field(lib->short_name, short_name);
-    guard.keep();
-    changes = 1;
-    return index;
+    return insert_long_short_named(file_cfg.libs, index, "BCONXFER", "libraries", "Main", "Library Long Name",
+                                   help("BCONXFER", 2), "Library Short Name", help("BCONXFER", 3));
 }
 
 // A directory names its library by index: it follows its library when one

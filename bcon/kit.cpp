@@ -155,6 +155,11 @@ bool ask_name_and_code(const char* name_prompt, char* name, int name_max, int na
     return input_code(code_prompt, code, 8, empty_code::cancels);
 }
 
+bool ask_new_name(const char* prompt, char* name, int max, help_key key) {
+    use_help(key);
+    return input_field(CENTERED_SAVED, 0, 0, prompt, name, max, FIELD_EDIT) > 0;
+}
+
 bool input_code(const char* prompt, char* code, int max, empty_code empty) {
     changes_guard guard;
     const int length = input_field(CENTERED_SAVED, 0, 0, prompt, code, max, FIELD_EDIT | FIELD_UPPER);

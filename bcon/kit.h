@@ -160,6 +160,10 @@ void report_invalid_code();
 // characters, cut at the first blank, in upper case. code needs 9 bytes.
 void propose_code(const char* name, char* code);
 
+// One name of a new record (saved under, centred, with key as its help): false
+// when cancelled or left empty.
+bool ask_new_name(const char* prompt, char* name, int max, help_key key);
+
 // How input_code takes an emptied field.
 enum class empty_code {
     cancels,  // as ESC: a new record's code, where emptying the field means "never mind"

@@ -96,6 +96,30 @@ T* insert_named_record(counted_list<T>& records, int at, const char* module, con
     return record;
 }
 
+// Insert of a record named by a long and a short name (a message group, a
+// file library): the long name starts from proposal, the short one from the
+// long one; each field with its help key, saved under and centred. An empty
+// field or ESC cancels with nothing marked. Returns at, or -1.
+template <typename T>
+int insert_long_short_named(counted_list<T>& records, int at, const char* module, const char* what,
+                            const char* proposal, const char* long_prompt, help_key long_key,
+                            const char* short_prompt, help_key short_key) {
+    changes_guard guard;
+    char long_name[sizeof(T::long_name)];
+    char short_name[sizeof(T::short_name)];
+    set_field(long_name, proposal);
+    if (!ask_new_name(long_prompt, long_name, int(sizeof long_name - 1), long_key)) return -1;
+    set_field(short_name, long_name);
+    if (!ask_new_name(short_prompt, short_name, int(sizeof short_name - 1), short_key)) return -1;
+    T* record = insert_record(records, at, module, what);
+    if (!record) return -1;
+    set_field(record->long_name, long_name);
+    set_field(record->short_name, short_name);
+    guard.keep();
+    changes = 1;
+    return at;
+}
+
 // Count, remove, copy and paste of a list that shows every record of a
 // configuration list in order. The clipboard is full while filled says so.
 template <typename T, typename Filled>
