@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     json doc;
     try {
         doc = json::parse(data, data + size);
-    } catch (const json::parse_error&) {
+    } catch (const json::exception&) {  // as bcon-text: syntax, or a number out of every range
         return 0;
     }
     import_options dry;

@@ -212,7 +212,7 @@ bool read_document(const std::string& path, json* doc, std::string* error) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     try {
         *doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // syntax, or a number too large for any type
         *error = std::string("is not valid JSON: ") + e.what();
         return false;
     }

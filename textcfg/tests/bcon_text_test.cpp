@@ -557,6 +557,9 @@ TEST_F(bbs_test, TheProgramsExitStatusTellsWhatHappened) {
 
     EXPECT_EQ(run_tool("import . -", &out, "{\"format\": 1"), 1);
     EXPECT_NE(out.find("(standard input): is not valid JSON"), std::string::npos) << out;
+    // A number beyond every type the parser has (a fuzzing finding).
+    EXPECT_EQ(run_tool("import . -", &out, "{\"version\": 111111E1519}"), 1);
+    EXPECT_NE(out.find("number overflow"), std::string::npos) << out;
     EXPECT_EQ(run_tool("import . -", &out, "{\"format\": \"Brindlemar configuration\", \"version\": 1, "
                                            "\"CHAT.CNF\": {}}"),
               1);
