@@ -55,8 +55,7 @@ rc=$(tmux_wait_exit) || exit 1
 [ "$rc" = 0 ] || fail "exit code $rc after Exit BCON"
 # A window too small for the screen: ESC leaves from there, exit code 1,
 # the reason on standard error.
-tmux -L "$TMUX_SOCKET" kill-server
-rm -f "$WORK/rc"
+tmux_new_server
 tmux_start 70 20 "cd '$WORK/bbs/CTRL' && '$bcon' . 2>'$WORK/err'"
 tmux_wait_for "Terminal too small"
 tmux_keys Escape

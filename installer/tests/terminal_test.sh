@@ -53,8 +53,7 @@ leftover=$(find "$bbs" -iname '*.LZH')
 [ -z "$leftover" ] || fail "archive copies left behind: $leftover"
 
 # bcon on the installed tree, as the sysop runs it later: two areas.
-tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
-rm -f "$WORK/rc"
+tmux_new_server
 tmux_start 80 25 "cd '$bbs/NODE1' && BRINDLE_DRIVES='$drives' ../EXEC/bcon ../CTRL"
 tmux_wait_for "Text File Sections"
 tmux_keys Home S y

@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../tests/tmux/lib.sh"
 tmux_setup
 
-new_session() { tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true; rm -f "$WORK/rc"; tmux_start "$@"; }
+new_session() { tmux_new_server; tmux_start "$@"; }
 logged() { grep -c "^$1\$" "$WORK/log" || true; }
 
 # ---- A pasted burst: every key arrives, in order --------------------------

@@ -2,9 +2,22 @@
 # Each test gets its own tmux server (socket) so tests can run in parallel.
 
 tmux_setup() {
-    TMUX_SOCKET="bt$$_${RANDOM}"
+    TMUX_SOCKET_BASE="bt$$_${RANDOM}"
+    TMUX_SERVERS=0
+    TMUX_SOCKET="${TMUX_SOCKET_BASE}_0"
     WORK=$(mktemp -d)
     trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+}
+
+# tmux_new_server: ends the current tmux server and moves to a fresh socket
+# for the next tmux_start. A server that has been told to exit may still own
+# its socket for a moment; a new session started on that socket can reach the
+# dying server and fail with "server exited unexpectedly".
+tmux_new_server() {
+    tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
+    TMUX_SERVERS=$((TMUX_SERVERS + 1))
+    TMUX_SOCKET="${TMUX_SOCKET_BASE}_${TMUX_SERVERS}"
+    rm -f "$WORK/rc"
 }
 
 # tmux_start WIDTH HEIGHT COMMAND...: runs COMMAND in a new session; when it
