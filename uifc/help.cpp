@@ -1,7 +1,8 @@
 // Context help: the full-width help window for the help key in force.
 //
 // The help files are plain host files (their paths are set by the program at
-// start-up from its own location), read with the C library's stdio:
+// start-up from its own location), read with the C library's stdio; anything
+// but a regular file under their names counts as missing:
 //   index (help_ixb_path): 18-byte records, no header, little-endian:
 //     12 bytes module name (NUL-padded; 12 characters have no terminator),
 //     16-bit line number, signed 32-bit offset into the data file;
@@ -11,9 +12,12 @@
 // cell; these take no cell themselves.
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "uifc/uifc.h"
 
@@ -42,6 +46,25 @@ struct file_closer {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 using file_ptr = std::unique_ptr<FILE, file_closer>;
+
+// Opens a help file for reading, or gives null. Only a regular file is
+// taken: a named pipe or a device put in its place would otherwise block the
+// help key for good (O_NONBLOCK keeps the open itself from waiting).
+file_ptr open_help_file(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f)
+        ::close(fd);
+    return file_ptr(f);
+}
 
 std::string error_no_index()
 {
@@ -72,7 +95,7 @@ std::string error_no_data()
 bool find_help_offset(const char* module, bool* found, int32_t* offset)
 {
     *found = false;
-    file_ptr index(std::fopen(help_ixb_path.c_str(), "rb"));
+    file_ptr index = open_help_file(help_ixb_path);
     if (!index)
         return false;
     uint8_t record[HELP_INDEX_RECORD];
@@ -177,7 +200,7 @@ void wait_for_dismissal()
 }  // namespace
 bool help_index_in(const std::string& dir)
 {
-    file_ptr index(std::fopen((dir + "BCONHELP.IXB").c_str(), "rb"));
+    const file_ptr index = open_help_file(dir + "BCONHELP.IXB");
     return index != nullptr;
 }
 
@@ -193,7 +216,7 @@ std::string help_lookup()
     if (!found)
         return error_no_key(module);
 
-    file_ptr data(std::fopen(help_dat_path.c_str(), "rb"));
+    file_ptr data = open_help_file(help_dat_path);
     if (!data)
         return error_no_data();
     char text[HELP_TEXT_MAX + 1] = {};

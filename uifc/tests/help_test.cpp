@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "screen/headless.h"
 #include "uifc/uifc.h"
 
@@ -159,6 +161,25 @@ TEST_F(Help, DamagedFilesGiveAnErrorOrAnEmptyText)
     EXPECT_EQ(help_lookup(), "");
     help_line = 2;
     EXPECT_EQ(help_lookup(), "");
+}
+
+// A named pipe or a directory under a help file's name is reported as a
+// file that cannot be opened; the help key never waits for a writer.
+TEST_F(Help, SpecialFilesInPlaceOfTheHelpFilesGiveTheOpenError)
+{
+    help_line = 1;
+    ASSERT_EQ(mkfifo(help_ixb_path.c_str(), 0600), 0);
+    EXPECT_EQ(help_lookup(), "\x02 ERROR \x02 Cannot open help index:\r\n          " + help_ixb_path);
+    EXPECT_FALSE(help_index_in(dir + "/"));
+
+    std::filesystem::remove(help_ixb_path);
+    write_index({{"BCON", 1, 0}});
+    ASSERT_EQ(mkfifo(help_dat_path.c_str(), 0600), 0);
+    EXPECT_EQ(help_lookup(), "\x02 ERROR \x02 Cannot open help file:\r\n          " + help_dat_path);
+
+    std::filesystem::remove(help_dat_path);
+    std::filesystem::create_directory(help_dat_path);
+    EXPECT_EQ(help_lookup(), "\x02 ERROR \x02 Cannot open help file:\r\n          " + help_dat_path);
 }
 
 TEST_F(Help, TextWithoutTerminatorEndsAfter4000Bytes)
