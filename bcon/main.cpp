@@ -1,27 +1,12 @@
 // bcon: the configuration utility of the Brindlemar BBS, on the terminal.
-#include <unistd.h>
-
-#include <climits>
-#include <string>
-
 #include "bcon/bcon.h"
+#include "dosfs/dosfs.h"
 #include "screen/screen.h"
-
-namespace {
-
-// The executable's own path, for the help files that lie beside it.
-std::string own_path(const char* argv0) {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) return std::string(buf, static_cast<size_t>(n));
-    return argv0 ? argv0 : "";
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     bcon_start start;
     start.start_screen = screen_start_terminal;
-    start.program_path = own_path(argc > 0 ? argv[0] : nullptr);
+    // The help files lie beside the executable (or in its installation).
+    start.program_path = dos_program_path(argc > 0 ? argv[0] : nullptr);
     return bcon_main(argc, argv, start);
 }
