@@ -22,9 +22,8 @@ tmux_keys End Enter
 tmux_wait_for "Group 0 Sub-boards"
 sleep 0.3
 echo "sub-boards (500) bytes_per_down_key median $(down_key_bytes)"
-tmux -L "$TMUX_SOCKET" kill-server
-
-tmux_setup
+tmux_new_server
+rm -rf "$WORK/bbs"
 "$build/tools/mkbbs" "$WORK/bbs" >/dev/null
 tmux_start 80 25 "cd '$WORK/bbs/CTRL' && exec '$build/bcon/bcon' ."
 tmux_wait_for "Text File Sections"

@@ -21,9 +21,7 @@ before=$(cpu)
 sleep 10
 after=$(cpu)
 echo "idle_cpu_ms_per_10s $(( (after - before) * 1000 / ticks ))   (target: under 10)"
-tmux -L "$TMUX_SOCKET" kill-server
-
-tmux_setup
+tmux_new_server
 tmux_start 80 25 "exec '$build/bench/list_demo'"
 tmux_wait_for "Item 005"
 sleep 0.3
