@@ -28,8 +28,10 @@ same "$(dirname "$bcon")/BCONHELP.DAT" "$work/EXEC/BCONHELP.DAT"
 executable "$work/EXEC/bcon"
 executable "$work/EXEC/lineward"
 
-# CFGS: what mkbbs makes, file for file (the sample doors listed).
+# CFGS: what mkbbs makes, file for file (the sample doors listed), except its
+# DATA tree: no message base may come with the configuration.
 "$mkbbs" --sample-doors "$work/fresh" >/dev/null
+rm -rf "$work/fresh/DATA"
 (cd "$work/fresh" && find . | sort) > "$work/fresh.list"
 (cd "$work/CFGS" && find . | sort) > "$work/cfgs.list"
 diff -u "$work/fresh.list" "$work/cfgs.list" || fail "CFGS does not hold the tree mkbbs makes"

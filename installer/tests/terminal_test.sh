@@ -38,7 +38,7 @@ for f in EXEC/bcon EXEC/lineward; do
     [ -z "$(find "$bbs/$f" -perm /222)" ] || fail "$f is not read-only"
 done
 for f in EXEC/BCONHELP.IXB EXEC/BCONHELP.DAT CTRL/MAIN.CNF CTRL/MSGS.CNF CTRL/FILE.CNF CTRL/XTRN.CNF \
-         CTRL/CHAT.CNF NODE1/NODE.CNF DATA/SUBS/GENERAL.XHD DATA/MAIL.XHD TEXT/MENU/MAIN.ASC \
+         CTRL/CHAT.CNF NODE1/NODE.CNF DATA/MAIL.XHD TEXT/MENU/MAIN.ASC \
          DOCS/README.TXT DOCS/BCON.TXT DOCS/INSTALLER.TXT DOCS/LINEWARD.TXT XTRN/HELLO/hello \
          XTRN/GUESS/guess XTRN/SDK/brstatus.h XTRN/SDK/statdemo.c; do
     [ -f "$bbs/$f" ] || fail "$f was not installed"
