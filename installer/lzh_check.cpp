@@ -8,7 +8,7 @@
 // level 1 and 2 carry extended headers, of which 0x01 holds the file name
 // and 0x02 the directory name (components ended by 0xFF). Level 1 counts its
 // extended headers in the packed size. A 0 byte where a header would begin
-// ends the archive.
+// ends the archive. A "-lhd-" entry named "name|target" is a symbolic link.
 #include "installer/lzh_check.h"
 
 #include <cstdint>
@@ -149,10 +149,17 @@ lzh_scan lzh_scan_bytes(const std::string& b) {
         }
         std::string joined;
         const std::string stored = dir.empty() ? name : dir + name;
+        std::string shown;
+        for (char c : stored) shown += c == '\xFF' ? '/' : c;
         if (!safe_path(stored, &joined)) {
-            std::string shown;
-            for (char c : stored) shown += c == '\xFF' ? '/' : c;
             scan.problem = "member \"" + shown + "\" would be written outside the target";
+            return scan;
+        }
+        // A directory entry named "name|target" is extracted as a symbolic
+        // link to target, which may lead anywhere (".." or an absolute path);
+        // later members would then be written through it.
+        if (method == "-lhd-" && stored.find('|') != std::string::npos) {
+            scan.problem = "member \"" + shown + "\" is a symbolic link";
             return scan;
         }
         scan.paths.push_back(joined);

@@ -127,6 +127,15 @@ TEST(LzhScan, RefusesMembersOutsideTheTarget) {
         EXPECT_FALSE(scan.ok) << path;
         EXPECT_NE(scan.problem.find("would be written outside the target"), std::string::npos) << scan.problem;
     }
+    // A symbolic link (a directory entry "name|target") could lead anywhere.
+    for (const char* path : {"evil|..", "SUB/evil|/etc"}) {
+        lzh_member link;
+        link.path = path;
+        link.is_dir = true;
+        const lzh_scan scan = lzh_scan_bytes(lzh_archive_bytes({member("ok"), link, member("evil/x")}));
+        EXPECT_FALSE(scan.ok) << path;
+        EXPECT_NE(scan.problem.find("is a symbolic link"), std::string::npos) << scan.problem;
+    }
     // ".." inside a name is just a name.
     EXPECT_TRUE(lzh_scan_bytes(lzh_archive_bytes({member("a..b/c..")})).ok);
 }
