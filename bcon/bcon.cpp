@@ -72,6 +72,16 @@ std::string bcon_banner() {
 
 namespace {
 
+// The number of /t#, read as the C library's atoi reads it (blanks, a sign,
+// digits) and kept in 16 bits: /t-1 switches every bit on.
+uint16_t time_slice_number(const char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    const bool negative = *text == '-';
+    if (*text == '+' || *text == '-') ++text;
+    const auto value = static_cast<uint16_t>(leading_number(text));
+    return negative ? static_cast<uint16_t>(0x10000 - value) : value;
+}
+
 bool same_switch(const char* arg, const char* name) {
     for (; *arg && *name; ++arg, ++name)
         if (std::toupper(static_cast<unsigned char>(*arg)) != *name) return false;
@@ -91,7 +101,7 @@ command_line_result parse_command_line(int argc, const char* const* argv,
         else if (same_switch(arg, "/N"))
             options->no_ems = true;
         else if (arg[0] == '/' && (arg[1] == 'T' || arg[1] == 't'))
-            options->time_slice_mask = static_cast<uint16_t>(leading_number(arg + 2));
+            options->time_slice_mask = time_slice_number(arg + 2);
         else if (same_switch(arg, "/S"))
             options->skip_dir_checks = true;
         else if (same_switch(arg, "/H"))
