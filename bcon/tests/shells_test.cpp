@@ -101,6 +101,28 @@ TEST_F(CommandShells, WithNoShellsOnlyInsertIsOffered) {
     EXPECT_EQ(shells_in_file(), u16_field(1) + shell_record("Menu Shell", "MENU", ""));
 }
 
+TEST_F(CommandShells, WithFiveHundredShellsInsertIsNotOffered) {
+    set_shells({});
+    for (int i = 0; i < 500; ++i) {
+        shell_entry* s = list_append(main_cfg.shells);
+        ASSERT_NE(s, nullptr);
+        set_field(s->name, "Shell");
+        set_field(s->code, "SHELL");
+    }
+    keys({KEY_END_CODE});
+    snapshot();
+    keys({KEY_INS_CODE, KEY_HOME_CODE, KEY_DEL_CODE});
+    snapshot();
+    keys({KEY_INS_CODE, KEY_ENTER_CODE, KEY_ENTER_CODE});  // one below the limit again
+    keys({KEY_ESC_CODE, KEY_DOWN_CODE, KEY_ENTER_CODE});    // leave, "No"
+    run();
+    ASSERT_EQ(script_screen::shots().size(), 2u);
+    EXPECT_FALSE(shows(script_screen::shots()[0], "INS Add Item")) << script_screen::shots()[0];
+    EXPECT_TRUE(shows(script_screen::shots()[1], "INS Add Item")) << script_screen::shots()[1];
+    EXPECT_EQ(main_cfg.shells.count, 500);
+    EXPECT_STREQ(main_cfg.shells[0]->name, "Menu Shell");
+}
+
 TEST_F(CommandShells, InsertBeforeAShellMovesTheOthersDown) {
     set_shells({"A", "B"});
     keys({KEY_HOME_CODE, KEY_DOWN_CODE, KEY_INS_CODE});
