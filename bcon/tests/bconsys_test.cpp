@@ -421,6 +421,24 @@ TEST_F(SystemArea, AdvancedOptionsLines) {
         EXPECT_TRUE(screen_shows(line)) << line << "\n" << script_screen::dump();
 }
 
+TEST_F(SystemArea, SysopChatRequirementsAreEditedUnderTheirTitleAndSaved) {
+    press({KEY_HOME_CODE});
+    for (int i = 0; i < 10; ++i) press({KEY_DOWN_CODE});
+    press({KEY_ENTER_CODE, KEY_END_CODE, KEY_ENTER_CODE});  // Advanced Options, Sysop Chat Requirements
+    snapshot();
+    press({KEY_HOME_CODE, KEY_DOWN_CODE, KEY_DOWN_CODE, KEY_ENTER_CODE, KEY_ENTER_CODE});  // Level, ">="
+    type("50\r");
+    press({KEY_DOWN_CODE, KEY_ENTER_CODE});  // OR
+    press({KEY_ESC_CODE, KEY_ESC_CODE});
+    run_and_save();
+    ASSERT_EQ(script_screen::shots().size(), 1u);
+    const std::string& shot = script_screen::shots()[0];
+    EXPECT_TRUE(shows(shot, "Sysop Chat Requirements")) << shot;
+    EXPECT_TRUE(shows(shot, "Requirement String (LEVEL 10)")) << shot;
+    EXPECT_STREQ(main_cfg.sysop_chat_req, "LEVEL 10 OR LEVEL 50");
+    expect_saved({{B + 342, str_bytes("LEVEL 10 OR LEVEL 50", 41)}});
+}
+
 TEST_F(SystemArea, AnInvalidSifNameIsRefusedAndAValidOneStored) {
     set_field(main_cfg.new_sif, "NEWUSER");
     pick(3);
