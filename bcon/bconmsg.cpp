@@ -653,8 +653,8 @@ int pick_zone(const named_zone* zones, int n, bool other) {
 }
 
 // "Other...": a plain offset typed as hours and minutes. A named zone (or a
-// value out of range) starts the input at 00:00; a refused offset leaves the
-// zone as it was before "Other..." was chosen.
+// value out of range) starts the input at 00:00. ESC, or an offset refused as
+// too large, leaves the zone as it was before "Other..." was chosen.
 void other_time_zone() {
     const int16_t current = static_cast<int16_t>(main_cfg.time_zone);
     const int16_t start = current > MAX_ZONE_MINUTES || current < -MAX_ZONE_MINUTES ? 0 : current;
@@ -662,8 +662,9 @@ void other_time_zone() {
     set_field(text, time_zone_offset_text(start).c_str());
     set_help("BCONMSG", 66);
     changes_guard guard;
-    input_field(CENTERED_SAVED, 0, 0, "Time (HH:MM) East (+) or West (-) of Universal Time", text, 6,
-                FIELD_EDIT | FIELD_UPPER);
+    if (input_field(CENTERED_SAVED, 0, 0, "Time (HH:MM) East (+) or West (-) of Universal Time", text, 6,
+                    FIELD_EDIT | FIELD_UPPER) < 0)
+        return;
     int16_t minutes;
     if (!parse_time_zone(text, &minutes)) {
         show_message("Time zone must be within 12 hours of Universal Time");

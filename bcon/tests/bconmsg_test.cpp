@@ -797,10 +797,14 @@ TEST_F(MessageAreas, OtherTimeZoneStartsFromTheCurrentOffset) {
     EXPECT_EQ(main_cfg.time_zone, uint16_t(-330));
 }
 
-TEST_F(MessageAreas, RefusedOtherTimeZoneKeepsTheZoneItHad) {
+TEST_F(MessageAreas, EscOrARefusedOtherTimeZoneKeepsTheZoneItHad) {
     main_cfg.time_zone = TZ_EAST + 60;  // Berlin
+    // "Other...", then ESC on its input.
     pick(O_ZONE);
-    keys({KEY_END_CODE, KEY_ENTER_CODE, KEY_END_CODE, KEY_ENTER_CODE});  // not US, "Other..."
+    keys({KEY_END_CODE, KEY_ENTER_CODE, KEY_END_CODE, KEY_ENTER_CODE, KEY_ESC_CODE});
+    // "Other...", then an offset beyond 12 hours.
+    pick(O_ZONE);
+    keys({KEY_END_CODE, KEY_ENTER_CODE, KEY_END_CODE, KEY_ENTER_CODE});
     type("13\r");
     snapshot();
     keys({KEY_ENTER_CODE});  // the message
