@@ -652,20 +652,26 @@ int pick_zone(const named_zone* zones, int n, bool other) {
     return list_menu(CENTERED_SAVED, 0, 0, 0, &cur, nullptr, "Time Zone", opt_list);
 }
 
-// "Other...": a plain offset typed as hours and minutes.
+// "Other...": a plain offset typed as hours and minutes. A named zone (or a
+// value out of range) starts the input at 00:00. ESC, or an offset refused as
+// too large, leaves the zone as it was before "Other..." was chosen.
 void other_time_zone() {
     const int16_t current = static_cast<int16_t>(main_cfg.time_zone);
-    if (current > MAX_ZONE_MINUTES || current < -MAX_ZONE_MINUTES) main_cfg.time_zone = 0;
+    const int16_t start = current > MAX_ZONE_MINUTES || current < -MAX_ZONE_MINUTES ? 0 : current;
     char text[8];
-    set_field(text, time_zone_offset_text(static_cast<int16_t>(main_cfg.time_zone)).c_str());
+    set_field(text, time_zone_offset_text(start).c_str());
     set_help("BCONMSG", 66);
-    input_field(CENTERED_SAVED, 0, 0, "Time (HH:MM) East (+) or West (-) of Universal Time", text, 6,
-                FIELD_EDIT | FIELD_UPPER);
+    changes_guard guard;
+    if (input_field(CENTERED_SAVED, 0, 0, "Time (HH:MM) East (+) or West (-) of Universal Time", text, 6,
+                    FIELD_EDIT | FIELD_UPPER) < 0)
+        return;
     int16_t minutes;
     if (!parse_time_zone(text, &minutes)) {
         show_message("Time zone must be within 12 hours of Universal Time");
         return;
     }
+    guard.keep();
+    changes = 1;
     main_cfg.time_zone = static_cast<uint16_t>(minutes);
 }
 
@@ -676,11 +682,12 @@ void select_time_zone() {
         set_help("BCONMSG", 63);
         const int picked = pick_zone(non_us_zones, NON_US_ZONES, true);
         if (picked < 0) return;
-        changes = 1;
-        if (picked == NON_US_ZONES)
+        if (picked == NON_US_ZONES) {
             other_time_zone();
-        else
-            main_cfg.time_zone = non_us_zones[picked].code;
+            return;
+        }
+        changes = 1;
+        main_cfg.time_zone = non_us_zones[picked].code;
     } else if (us == 0) {
         set_help("BCONMSG", 64);
         const int picked = pick_zone(us_zones, US_ZONES, false);

@@ -797,6 +797,25 @@ TEST_F(MessageAreas, OtherTimeZoneStartsFromTheCurrentOffset) {
     EXPECT_EQ(main_cfg.time_zone, uint16_t(-330));
 }
 
+TEST_F(MessageAreas, EscOrARefusedOtherTimeZoneKeepsTheZoneItHad) {
+    main_cfg.time_zone = TZ_EAST + 60;  // Berlin
+    // "Other...", then ESC on its input.
+    pick(O_ZONE);
+    keys({KEY_END_CODE, KEY_ENTER_CODE, KEY_END_CODE, KEY_ENTER_CODE, KEY_ESC_CODE});
+    // "Other...", then an offset beyond 12 hours.
+    pick(O_ZONE);
+    keys({KEY_END_CODE, KEY_ENTER_CODE, KEY_END_CODE, KEY_ENTER_CODE});
+    type("13\r");
+    snapshot();
+    keys({KEY_ENTER_CODE});  // the message
+    keys({KEY_ESC_CODE});    // nothing changed: no save prompt
+    run_options();
+    ASSERT_EQ(script_screen::shots().size(), 1u);
+    EXPECT_TRUE(shows(script_screen::shots()[0], "within 12 hours")) << script_screen::shots()[0];
+    EXPECT_EQ(main_cfg.time_zone, TZ_EAST + 60);
+    EXPECT_EQ(changes, 0);
+}
+
 TEST_F(MessageAreas, InvertingWildcatTwiceKeepsTheTogglesButMarksAChange) {
     const uint32_t before = main_cfg.sys_toggles;
     pick(O_ATTRIBUTES);
