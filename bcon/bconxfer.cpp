@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,9 +66,17 @@ int insert_library(int index) {
 
 // A directory names its library by index: it follows its library when one
 // is added before it; the directories of a deleted library go with it.
+// A directory that names the place just past the last library (a damaged
+// file) is moved on with it, so that a library added at the end does not
+// take that directory in.
 void follow_library_insert(int at) {
     const int old_count = file_cfg.libs.count - 1;
-    for (file_dir* dir : file_cfg.dirs) follow_insert(dir->lib, at, old_count);
+    for (file_dir* dir : file_cfg.dirs) {
+        if (dir->lib == old_count && dir->lib < UINT16_MAX)
+            ++dir->lib;
+        else
+            follow_insert(dir->lib, at, old_count);
+    }
 }
 
 void follow_library_remove(int at) {
@@ -704,7 +713,9 @@ void file_options_menu() {
               .leave = [] { return leave_area(write_file_cnf); }},
              {
                  number("Min Bytes Free Disk Space", f.min_free_disk_k, help("BCONXFER", 51),
-                        {.prompt = "Minimum Kilobytes Free Disk Space to Allow Uploads", .unit = "k"}),
+                        {.prompt = "Minimum Kilobytes Free Disk Space to Allow Uploads",
+                         .most = UINT16_MAX,  // five digits would wrap round in the 16-bit field
+                         .unit = "k"}),
                  number("Max Files in Batch UL Queue", f.max_batch_uploads, help("BCONXFER", 52),
                         limited("Maximum Files in Batch Upload Queue", "Maximum Batch Upload Queue is %u")),
                  number("Max Files in Batch DL Queue", f.max_batch_downloads, help("BCONXFER", 53),

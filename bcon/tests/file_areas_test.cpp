@@ -172,6 +172,16 @@ TEST_F(FileAreas, DirectoryOfALibraryOutOfRangeIsLeftAlone) {
     EXPECT_EQ(dir_names(), "D0@1 D1@7 ") << "the directory of B went with it; 7 named nothing and still does";
 }
 
+TEST_F(FileAreas, ALibraryAppendedDoesNotTakeInADirectoryOfAMissingLibrary) {
+    // A damaged file: directory 1 names library 2 of 2.
+    set_areas({"A", "B"}, {0, 2});
+    keys({KEY_END_CODE, KEY_INS_CODE, KEY_ENTER_CODE, KEY_ENTER_CODE});  // a library after B
+    leave_saving(1);
+    run();
+    EXPECT_EQ(lib_names(), "A B Main ");
+    EXPECT_EQ(dir_names(), "D0@0 D1@3 ") << "the new library 2 has no directory";
+}
+
 TEST_F(FileAreas, GetAndPutALibraryKeepsItsDirectories) {
     set_areas({"A", "B"}, {0, 1});
     set_field(file_cfg.libs[0]->access_req, "LEVEL 10");

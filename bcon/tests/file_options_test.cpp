@@ -116,6 +116,15 @@ TEST_F(FileOptions, PlainNumbersAreStoredAsTyped) {
     EXPECT_EQ(file_cfg.credit_on_download_pct, 25);
 }
 
+TEST_F(FileOptions, AFreeDiskSpaceTooLargeForItsFieldIsCappedNotWrapped) {
+    pick(MIN_FREE);
+    type("70000\r");
+    leave_saving(1);
+    run();
+    reread();
+    EXPECT_EQ(file_cfg.min_free_disk_k, 65535);
+}
+
 TEST_F(FileOptions, LeechZeroLeavesTheTimeAndShowsDisabled) {
     file_cfg.leech_pct = 20;
     file_cfg.leech_secs = 45;
