@@ -15,6 +15,7 @@
 #include "bcon/menu_table.h"
 #include "bcon/reader_messages.h"
 #include "cnf/cnf_globals.h"
+#include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
 #include "cnf/node_cnf.h"
 #include "dosfs/dosfs.h"
@@ -123,6 +124,10 @@ int insert_node(int) {
         return -1;
     }
     trim_trailing_blanks(path);
+    // NODE.CNF is written before MAIN.CNF, whose writer would add the
+    // backslash only then: without it now, "..\NODE2" would put the file
+    // beside the directory as NODE2NODE.CNF.
+    add_backslash(path, sizeof path);
     node_dir* entry = insert_record(main_cfg.node_dirs, count, "BCONNODE", "Node Directory");
     if (!entry) {
         free_node_cfg();

@@ -134,6 +134,18 @@ TEST_F(Nodes, InsertTakesATypedPathWithoutItsTrailingBlanks) {
     EXPECT_TRUE(path_exists(dir.file("BBS/LINE2/NODE.CNF")));
 }
 
+TEST_F(Nodes, InsertWithoutATrailingBackslashWritesIntoTheNewDirectory) {
+    keys({KEY_INS_CODE});
+    type("..\\line2\r");
+    keys({KEY_ESC_CODE});
+    run();
+    ASSERT_EQ(main_cfg.node_dirs.count, 2);
+    EXPECT_STREQ(main_cfg.node_dirs[1]->path, "..\\LINE2\\");
+    EXPECT_TRUE(path_exists(dir.file("BBS/LINE2/NODE.CNF")));
+    EXPECT_FALSE(path_exists(dir.file("BBS/LINE2NODE.CNF"))) << "not beside the directory";
+    EXPECT_EQ(file_bytes("MAIN.CNF").substr(229 + 64, 64), str_field("..\\LINE2\\", 64));
+}
+
 struct cancel_case {
     const char* what;
     const char* keys;
