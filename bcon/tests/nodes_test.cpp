@@ -393,6 +393,23 @@ TEST_F(NodeMenu, ControlDirectoryMovesWhereTheFilesAreRead) {
     EXPECT_STREQ(main_cfg.bbs_name, "Alternative");
 }
 
+TEST_F(NodeMenu, AControlDirectoryNotSavedDoesNotMoveTheFiles) {
+    set_field(ctrl_dir, "..\\CTRL\\");
+    reload();
+    open_node_menu();
+    pick(8);
+    pick(5);
+    type("..\\NOWHERE\r");
+    keys({KEY_ESC_CODE});
+    leave_menu_and_list(false);
+    run();
+    EXPECT_STREQ(ctrl_dir, "..\\CTRL\\");
+    EXPECT_FALSE(path_exists(node_file(1, "NODE.CNB"))) << "nothing written";
+    free_xtrn_cfg();
+    free_main_cfg();
+    EXPECT_TRUE(read_main_cnf(bcon_reader_messages));
+}
+
 TEST_F(NodeMenu, NumberAndFunctionKeyCommands) {
     open_node_menu();
     pick(10);
