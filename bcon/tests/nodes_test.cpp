@@ -124,27 +124,34 @@ TEST_F(Nodes, InsertWithThreeNodesMakesNodeFourFromNodeThree) {
     EXPECT_EQ(changes, 0);
 }
 
-TEST_F(Nodes, InsertTakesATypedPathWithoutItsTrailingBlanks) {
-    keys({KEY_INS_CODE});
-    type("..\\line2\\   \r");
-    keys({KEY_ESC_CODE});
-    run();
-    ASSERT_EQ(main_cfg.node_dirs.count, 2);
-    EXPECT_STREQ(main_cfg.node_dirs[1]->path, "..\\LINE2\\");
-    EXPECT_TRUE(path_exists(dir.file("BBS/LINE2/NODE.CNF")));
-}
+// A typed path is stored upper case, without trailing blanks and with its
+// backslash, and the new NODE.CNF goes into that directory.
+struct typed_path_case {
+    const char* what;
+    const char* keys;
+};
+void PrintTo(const typed_path_case& c, std::ostream* os) { *os << c.what; }
 
-TEST_F(Nodes, InsertWithoutATrailingBackslashWritesIntoTheNewDirectory) {
+class InsertNodeTypedPath : public Nodes, public ::testing::WithParamInterface<typed_path_case> {};
+
+TEST_P(InsertNodeTypedPath, IsStoredAsADirectoryWithTheNewNodeCnf) {
     keys({KEY_INS_CODE});
-    type("..\\line2\r");
+    type(GetParam().keys);
     keys({KEY_ESC_CODE});
     run();
     ASSERT_EQ(main_cfg.node_dirs.count, 2);
     EXPECT_STREQ(main_cfg.node_dirs[1]->path, "..\\LINE2\\");
+    EXPECT_EQ(file_bytes("MAIN.CNF").substr(229 + 64, 64), str_field("..\\LINE2\\", 64));
     EXPECT_TRUE(path_exists(dir.file("BBS/LINE2/NODE.CNF")));
     EXPECT_FALSE(path_exists(dir.file("BBS/LINE2NODE.CNF"))) << "not beside the directory";
-    EXPECT_EQ(file_bytes("MAIN.CNF").substr(229 + 64, 64), str_field("..\\LINE2\\", 64));
 }
+
+const typed_path_case TYPED_PATH_CASES[] = {
+    {"trailing_blanks", "..\\line2\\   \r"},
+    {"no_backslash", "..\\line2\r"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, InsertNodeTypedPath, ::testing::ValuesIn(TYPED_PATH_CASES),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 struct cancel_case {
     const char* what;
