@@ -124,13 +124,15 @@ TEST_F(Nodes, InsertWithThreeNodesMakesNodeFourFromNodeThree) {
     EXPECT_EQ(changes, 0);
 }
 
-// A typed path is stored upper case, without trailing blanks and with its
-// backslash, and the new NODE.CNF goes into that directory.
+// What is typed at "Node %d Path".
 struct typed_path_case {
     const char* what;
     const char* keys;
 };
 void PrintTo(const typed_path_case& c, std::ostream* os) { *os << c.what; }
+
+// A typed path is stored upper case, without trailing blanks and with its
+// backslash, and the new NODE.CNF goes into that directory.
 
 class InsertNodeTypedPath : public Nodes, public ::testing::WithParamInterface<typed_path_case> {};
 
@@ -153,13 +155,7 @@ const typed_path_case TYPED_PATH_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, InsertNodeTypedPath, ::testing::ValuesIn(TYPED_PATH_CASES),
                          [](const auto& info) { return std::string(info.param.what); });
 
-struct cancel_case {
-    const char* what;
-    const char* keys;
-};
-void PrintTo(const cancel_case& c, std::ostream* os) { *os << c.what; }
-
-class InsertNodeCancelled : public Nodes, public ::testing::WithParamInterface<cancel_case> {};
+class InsertNodeCancelled : public Nodes, public ::testing::WithParamInterface<typed_path_case> {};
 
 TEST_P(InsertNodeCancelled, AddsNothingAndWritesNothing) {
     keys({KEY_INS_CODE});
@@ -172,7 +168,7 @@ TEST_P(InsertNodeCancelled, AddsNothingAndWritesNothing) {
     EXPECT_EQ(changes, 0);
 }
 
-const cancel_case CANCEL_CASES[] = {
+const typed_path_case CANCEL_CASES[] = {
     {"esc", "\x1b"},
     {"empty", "\b\b\b\b\b\b\b\b\b\b\r"},
     {"one_character", "X\r"},
