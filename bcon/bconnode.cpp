@@ -15,6 +15,7 @@
 #include "bcon/menu_table.h"
 #include "bcon/reader_messages.h"
 #include "cnf/cnf_globals.h"
+#include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
 #include "cnf/node_cnf.h"
 #include "dosfs/dosfs.h"
@@ -123,6 +124,10 @@ int insert_node(int) {
         return -1;
     }
     trim_trailing_blanks(path);
+    // NODE.CNF is written before MAIN.CNF, whose writer would add the
+    // backslash only then: without it now, "..\NODE2" would put the file
+    // beside the directory as NODE2NODE.CNF.
+    add_backslash(path, sizeof path);
     node_dir* entry = insert_record(main_cfg.node_dirs, count, "BCONNODE", "Node Directory");
     if (!entry) {
         free_node_cfg();
@@ -168,6 +173,17 @@ void edit_temp_dir() {
     }
     guard.keep();
     std::memcpy(node_cfg.temp_dir, dir, sizeof dir);
+}
+
+// Whether the node menu was left through a successful save. The control
+// directory is edited in place (it is the one the program reads its files
+// from), so a menu left without saving puts it back: the node's file still
+// names the old one.
+bool node_written = false;
+
+bool write_edited_node() {
+    node_written = write_node_cnf();
+    return node_written;
 }
 
 // A list of command lines run by keys while waiting for a call; opens on its
@@ -242,13 +258,16 @@ void edit_nodes() {
 
 void edit_node() {
     const text_options command = {.shown = 40, .max = 50};
+    char ctrl_dir_before[sizeof ctrl_dir];
+    std::memcpy(ctrl_dir_before, ctrl_dir, sizeof ctrl_dir_before);
+    node_written = false;
     run_menu({.title = format_text("Node %u Configuration", unsigned(node_cfg.node_num)),
               .mode = UI_STAY_OPEN | UI_RIGHT_ALIGN | UI_BOTTOM_ALIGN | UI_KEEP_IF_CHANGED,
               .width = 60,
               .cur = &node_menu_cur,
               .key = help("BCONNODE", 4),
               .field_mode = CENTERED_SAVED,
-              .leave = [] { return leave_area(write_node_cnf); }},
+              .leave = [] { return leave_area(write_edited_node); }},
              {
                  text("Name", node_cfg.node_name, help("BCONNODE", 5), {.max = 40}),
                  text("Phone Number", node_cfg.node_phone, help("BCONNODE", 6), {.max = 12}),
@@ -267,6 +286,7 @@ void edit_node() {
                  submenu("Wait for Call Number Keys...", edit_number_keys),
                  submenu("Wait for Call Function Keys...", edit_function_keys),
              });
+    if (!node_written) std::memcpy(ctrl_dir, ctrl_dir_before, sizeof ctrl_dir_before);
 }
 
 void edit_node_toggles() {

@@ -124,23 +124,38 @@ TEST_F(Nodes, InsertWithThreeNodesMakesNodeFourFromNodeThree) {
     EXPECT_EQ(changes, 0);
 }
 
-TEST_F(Nodes, InsertTakesATypedPathWithoutItsTrailingBlanks) {
+// What is typed at "Node %d Path".
+struct typed_path_case {
+    const char* what;
+    const char* keys;
+};
+void PrintTo(const typed_path_case& c, std::ostream* os) { *os << c.what; }
+
+// A typed path is stored upper case, without trailing blanks and with its
+// backslash, and the new NODE.CNF goes into that directory.
+
+class InsertNodeTypedPath : public Nodes, public ::testing::WithParamInterface<typed_path_case> {};
+
+TEST_P(InsertNodeTypedPath, IsStoredAsADirectoryWithTheNewNodeCnf) {
     keys({KEY_INS_CODE});
-    type("..\\line2\\   \r");
+    type(GetParam().keys);
     keys({KEY_ESC_CODE});
     run();
     ASSERT_EQ(main_cfg.node_dirs.count, 2);
     EXPECT_STREQ(main_cfg.node_dirs[1]->path, "..\\LINE2\\");
+    EXPECT_EQ(file_bytes("MAIN.CNF").substr(229 + 64, 64), str_field("..\\LINE2\\", 64));
     EXPECT_TRUE(path_exists(dir.file("BBS/LINE2/NODE.CNF")));
+    EXPECT_FALSE(path_exists(dir.file("BBS/LINE2NODE.CNF"))) << "not beside the directory";
 }
 
-struct cancel_case {
-    const char* what;
-    const char* keys;
+const typed_path_case TYPED_PATH_CASES[] = {
+    {"trailing_blanks", "..\\line2\\   \r"},
+    {"no_backslash", "..\\line2\r"},
 };
-void PrintTo(const cancel_case& c, std::ostream* os) { *os << c.what; }
+INSTANTIATE_TEST_SUITE_P(Cases, InsertNodeTypedPath, ::testing::ValuesIn(TYPED_PATH_CASES),
+                         [](const auto& info) { return std::string(info.param.what); });
 
-class InsertNodeCancelled : public Nodes, public ::testing::WithParamInterface<cancel_case> {};
+class InsertNodeCancelled : public Nodes, public ::testing::WithParamInterface<typed_path_case> {};
 
 TEST_P(InsertNodeCancelled, AddsNothingAndWritesNothing) {
     keys({KEY_INS_CODE});
@@ -153,7 +168,7 @@ TEST_P(InsertNodeCancelled, AddsNothingAndWritesNothing) {
     EXPECT_EQ(changes, 0);
 }
 
-const cancel_case CANCEL_CASES[] = {
+const typed_path_case CANCEL_CASES[] = {
     {"esc", "\x1b"},
     {"empty", "\b\b\b\b\b\b\b\b\b\b\r"},
     {"one_character", "X\r"},
@@ -379,6 +394,23 @@ TEST_F(NodeMenu, ControlDirectoryMovesWhereTheFilesAreRead) {
     free_main_cfg();
     ASSERT_TRUE(read_main_cnf(bcon_reader_messages));
     EXPECT_STREQ(main_cfg.bbs_name, "Alternative");
+}
+
+TEST_F(NodeMenu, AControlDirectoryNotSavedDoesNotMoveTheFiles) {
+    set_field(ctrl_dir, "..\\CTRL\\");
+    reload();
+    open_node_menu();
+    pick(8);
+    pick(5);
+    type("..\\NOWHERE\r");
+    keys({KEY_ESC_CODE});
+    leave_menu_and_list(false);
+    run();
+    EXPECT_STREQ(ctrl_dir, "..\\CTRL\\");
+    EXPECT_FALSE(path_exists(node_file(1, "NODE.CNB"))) << "nothing written";
+    free_xtrn_cfg();
+    free_main_cfg();
+    EXPECT_TRUE(read_main_cnf(bcon_reader_messages));
 }
 
 TEST_F(NodeMenu, NumberAndFunctionKeyCommands) {
