@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "bcon/requirement.h"
 #include "cnf/cnf_io.h"
@@ -130,8 +131,13 @@ menu_row text_row(const char* label, char* field, int size, help_key key, const 
 bool number_input(const char* prompt, int digits, uint64_t current, uint64_t* typed, int kmode) {
     char text[24];
     std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(current));
-    if (digits >= 0 && digits < int(sizeof text)) text[digits] = 0;
+    const bool cut = digits >= 0 && digits < int(std::strlen(text));
+    if (cut) text[digits] = 0;
+    const std::string shown = text;
     if (input_field(field_mode(), 0, 0, prompt, text, digits, kmode) < 0) return false;
+    // A value wider than its field (from a file another program wrote) shows
+    // cut; Enter on it untouched must not store the cut number.
+    if (cut && shown == text) return false;
     *typed = leading_number(text);
     return true;
 }

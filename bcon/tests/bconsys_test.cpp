@@ -215,6 +215,32 @@ TEST_F(SystemArea, NumbersKeepTheLowBitsOfTheirFieldAndLongTextStaysInItsField) 
     expect_saved({{0, str_bytes(std::string(40, 'x'), 41)}, {B + 336, u16_bytes(99999 & 0xFFFF)}});
 }
 
+// A value wider than its input (written by another program) shows cut;
+// Enter on it untouched keeps the value and is no change, while a typed
+// value is stored as usual.
+TEST_F(SystemArea, EnterOnAValueWiderThanItsInputKeepsIt) {
+    main_cfg.new_level = 150;  // the level input takes two digits
+    ASSERT_TRUE(write_main_cnf());
+    saved_before = main_bytes();
+    pick(9);  // New User Values
+    pick(0);
+    press({KEY_ENTER_CODE});
+    press({KEY_ESC_CODE, KEY_ESC_CODE});  // no Save Changes prompt follows
+    edit_system_config();
+    EXPECT_EQ(script_screen::pending(), 0u);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(main_cfg.new_level, 150);
+    EXPECT_EQ(main_bytes(), saved_before);
+
+    pick(9);
+    pick(0);
+    press({KEY_END_CODE, KEY_BS_CODE});  // the cut text "15" edited to "17"
+    type("7\r");
+    press({KEY_ESC_CODE});
+    run_and_save();
+    EXPECT_EQ(main_cfg.new_level, 17);
+}
+
 TEST_F(SystemArea, EscOnTheSavePromptReturnsToTheMenu) {
     pick(1);
     type("Somewhere\r");
