@@ -130,11 +130,18 @@ int insert_action_set(int at) {
 }
 
 // Channels (and the copied channel) and chat actions keep naming the same
-// set after an insert. The actions of a deleted set go with it; a channel
-// that used it gets the first set.
+// set after an insert; an action of no set (only in a file written
+// elsewhere) must not come to belong to the set appended at its index. The
+// actions of a deleted set go with it; a channel that used it gets the first
+// set.
 void action_set_inserted(int at) {
     const int old_count = chat_cfg.action_sets.count - 1;
-    for (chat_action* action : chat_cfg.chat_actions) follow_insert(action->action_set, at, old_count);
+    for (chat_action* action : chat_cfg.chat_actions) {
+        if (action->action_set == old_count)
+            ++action->action_set;
+        else
+            follow_insert(action->action_set, at, old_count);
+    }
     each_channel([&](chat_channel& channel) { follow_insert(channel.action_set, at, old_count); });
 }
 

@@ -37,9 +37,16 @@ int insert_section(int at) {
 
 // Each program stays with its section: after an insert the programs of the
 // sections behind it follow them; deleting a section deletes its programs.
+// A program of no section (only in a file written elsewhere) must not come
+// to belong to the section appended at its index.
 void section_inserted(int at) {
-    for (xtrn_program* program : xtrn_cfg.programs)
-        follow_insert(program->section, at, xtrn_cfg.sections.count - 1);
+    const int old_count = xtrn_cfg.sections.count - 1;
+    for (xtrn_program* program : xtrn_cfg.programs) {
+        if (program->section == old_count)
+            ++program->section;
+        else
+            follow_insert(program->section, at, old_count);
+    }
 }
 
 void section_removed(int at) {

@@ -80,9 +80,9 @@ void edit_event_time(timed_event& event) {
     event.time = parse_event_time(text);
 }
 
-// The menu of one event, "<code> Timed Event".
+// The menu of one event, "<code> Timed Event", retitled when the code changes.
 void edit_timed_event(timed_event& event) {
-    run_menu({.title = std::string(event.code) + " Timed Event",
+    run_menu({.make_title = [&] { return std::string(event.code) + " Timed Event"; },
               .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_CENTER_X | UI_BOTTOM_ALIGN,
               .width = 70,
               .cur = &timed_event_menu_cur,

@@ -238,6 +238,17 @@ TEST_F(ChatFeatures, InsertingAnActionSetKeepsActionsAndChannelsOnTheirSet) {
     EXPECT_EQ(chat_cfg.channels[0]->action_set, 1);
 }
 
+TEST_F(ChatFeatures, AnActionOfNoSetDoesNotJoinAnAppendedSet) {
+    add_action(1, "STRAY");  // from a damaged file: there is one set
+    pick(ACTIONS);
+    keys({KEY_END_CODE, KEY_INS_CODE});
+    type("Polite\r");
+    leave(1, true);
+    run();
+    ASSERT_EQ(chat_cfg.action_sets.count, 2);
+    EXPECT_EQ(actions(), (std::vector<std::string>{"WAVE@0", "SMILE@0", "BOW@0", "STRAY@2"}));
+}
+
 TEST_F(ChatFeatures, ActionPastedIntoAnotherSetTakesThatSet) {
     add(chat_cfg.action_sets, "Second");
     add_action(1, "HUG");

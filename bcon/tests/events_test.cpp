@@ -354,6 +354,22 @@ TEST_F(ExternalPrograms, EmptyNodeGivesZeroAndAnInvalidCodeIsRefused) {
     EXPECT_STREQ(xtrn_cfg.timed_events[0]->code, "EVENT");
 }
 
+TEST_F(ExternalPrograms, ChangedCodeRetitlesTheEventMenu) {
+    add_events({"NIGHTLY"});
+    open_timed_events();
+    keys({KEY_ENTER_CODE});
+    pick(CODE);
+    type("\b\b\b\b\b\b\bDAILY\r");
+    snapshot();
+    keys({KEY_ESC_CODE});  // the event menu
+    leave_not_saving();
+    run();
+    ASSERT_EQ(script_screen::shots().size(), 1u);
+    const std::string& shot = script_screen::shots()[0];
+    EXPECT_TRUE(shows(shot, "DAILY Timed Event")) << shot;
+    EXPECT_FALSE(shows(shot, "NIGHTLY Timed Event")) << shot;
+}
+
 TEST_F(ExternalPrograms, DeleteRemovesTheEventAtTheBar) {
     add_events({"ONE", "TWO", "THREE"});
     open_timed_events();

@@ -124,6 +124,23 @@ TEST_F(ProgramSections, InsertingASectionKeepsEveryProgramWithItsSection) {
               str_field("Word Puzzles", 41) + str_field("WORD", 9) + std::string(41 + 16, '\0'));
 }
 
+TEST_F(ProgramSections, AProgramOfNoSectionDoesNotJoinAnAppendedSection) {
+    add_sections({"Games"});
+    add_programs({{"Chess", 0}, {"Stray", 1}, {"Far", 7}});  // two from a damaged file
+    pick(PROGRAMS);
+    keys({KEY_END_CODE, KEY_INS_CODE});
+    type("Online\r\r");
+    pick(1);  // the new section
+    pick(SECTION_PROGRAMS);
+    snapshot();
+    keys({KEY_ESC_CODE, KEY_ESC_CODE});  // the programs list, the section menu
+    leave(1, true);
+    run();
+    ASSERT_EQ(xtrn_cfg.sections.count, 2);
+    EXPECT_EQ(program_sections(), (std::vector<int>{0, 2, 7}));
+    EXPECT_FALSE(shows(only_shot(), "Stray")) << only_shot();
+}
+
 TEST_F(ProgramSections, DeletingASectionDeletesItsProgramsAndMovesTheLaterOnesDown) {
     add_sections({"Games", "Utilities", "Online"});
     add_programs({{"Chess", 0}, {"Zip", 1}, {"Web", 2}, {"Unzip", 1}, {"Maze", 0}});
