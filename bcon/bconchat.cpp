@@ -136,12 +136,7 @@ int insert_action_set(int at) {
 // set.
 void action_set_inserted(int at) {
     const int old_count = chat_cfg.action_sets.count - 1;
-    for (chat_action* action : chat_cfg.chat_actions) {
-        if (action->action_set == old_count)
-            ++action->action_set;
-        else
-            follow_insert(action->action_set, at, old_count);
-    }
+    for (chat_action* action : chat_cfg.chat_actions) follow_insert_keeping_stray(action->action_set, at, old_count);
     each_channel([&](chat_channel& channel) { follow_insert(channel.action_set, at, old_count); });
 }
 

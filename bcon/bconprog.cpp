@@ -41,12 +41,7 @@ int insert_section(int at) {
 // to belong to the section appended at its index.
 void section_inserted(int at) {
     const int old_count = xtrn_cfg.sections.count - 1;
-    for (xtrn_program* program : xtrn_cfg.programs) {
-        if (program->section == old_count)
-            ++program->section;
-        else
-            follow_insert(program->section, at, old_count);
-    }
+    for (xtrn_program* program : xtrn_cfg.programs) follow_insert_keeping_stray(program->section, at, old_count);
 }
 
 void section_removed(int at) {

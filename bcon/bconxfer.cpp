@@ -71,12 +71,7 @@ int insert_library(int index) {
 // take that directory in.
 void follow_library_insert(int at) {
     const int old_count = file_cfg.libs.count - 1;
-    for (file_dir* dir : file_cfg.dirs) {
-        if (dir->lib == old_count && dir->lib < UINT16_MAX)
-            ++dir->lib;
-        else
-            follow_insert(dir->lib, at, old_count);
-    }
+    for (file_dir* dir : file_cfg.dirs) follow_insert_keeping_stray(dir->lib, at, old_count);
 }
 
 void follow_library_remove(int at) {

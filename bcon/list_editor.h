@@ -17,6 +17,7 @@
 
 #include <cstdarg>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +183,17 @@ std::function<int(int line)> bind_members(list_editor& list, counted_list<T>& re
 template <typename Index>
 void follow_insert(Index& index, int at, int old_count) {
     if (int(index) >= at && int(index) < old_count) index = static_cast<Index>(index + 1);
+}
+// The same for a reference that may name no record (a file written
+// elsewhere): one standing just past the end moves on with the count, so
+// the record appended at its index does not take it in. Higher ones stay
+// stray too, as the count only ever reaches them one at a time.
+template <typename Index>
+void follow_insert_keeping_stray(Index& index, int at, int old_count) {
+    if (int(index) == old_count && int(index) + 1 <= int(std::numeric_limits<Index>::max()))
+        index = static_cast<Index>(index + 1);
+    else
+        follow_insert(index, at, old_count);
 }
 // After the record at `at` was removed: the reference follows its record;
 // false when it named the removed record (left unchanged for the caller).
