@@ -11,7 +11,8 @@
 #include "cnf/msgs_cnf.h"
 
 // A sub-board was inserted at index at of cfg.subs: hub entries naming a
-// sub-board at or behind it move up with it.
+// sub-board at or behind it move up with it, and entries naming none stay
+// naming none.
 void subs_inserted(msgs_config& cfg, int at);
 // The sub-board at index at was removed: hub entries naming it become
 // QWK_HUB_SUB_NONE (dropped at the next reading), those behind it move down.
