@@ -28,7 +28,12 @@ void subs_removed(msgs_config& cfg, int at) {
 
 void groups_inserted(msgs_config& cfg, int at) {
     const int old_count = cfg.groups.count - 1;
-    for (subboard* sub : cfg.subs) follow_insert(sub->group, at, old_count);
+    for (subboard* sub : cfg.subs) {
+        // A sub-board of no group (a damaged file) moves up as well, so that
+        // it never comes to belong to a group appended at the end.
+        if (sub->group >= old_count && sub->group < UINT16_MAX) ++sub->group;
+        else follow_insert(sub->group, at, old_count);
+    }
 }
 
 void groups_removed(msgs_config& cfg, int at) {

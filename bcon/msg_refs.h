@@ -19,7 +19,8 @@ void subs_inserted(msgs_config& cfg, int at);
 void subs_removed(msgs_config& cfg, int at);
 
 // A group was inserted at index at of cfg.groups: sub-boards of that group
-// and the later ones follow their groups.
+// and the later ones follow their groups, and sub-boards of no group stay
+// of none.
 void groups_inserted(msgs_config& cfg, int at);
 // The group at index at was removed (its sub-boards already were): the
 // sub-boards of later groups follow their groups.

@@ -138,12 +138,24 @@ TEST_F(MsgRefs, SubboardsFollowInsertedAndRemovedGroups) {
     set_subs(cfg, {{0, "A", 0}, {1, "B", 1}, {2, "C", 2}, {7, "X", 3}});
     ASSERT_NE(list_insert(cfg.groups, 1), nullptr);
     groups_inserted(cfg, 1);
-    EXPECT_EQ(groups_of(cfg), (std::vector<int>{0, 2, 3, 7}));
+    EXPECT_EQ(groups_of(cfg), (std::vector<int>{0, 2, 3, 8}));
     list_remove(cfg.groups, 0);
     remove_group_subs(cfg, 0);
     groups_removed(cfg, 0);
     EXPECT_EQ(codes(cfg), (std::vector<std::string>{"B", "C", "X"}));
-    EXPECT_EQ(groups_of(cfg), (std::vector<int>{1, 2, 7}));
+    EXPECT_EQ(groups_of(cfg), (std::vector<int>{1, 2, 8}));
+}
+
+TEST_F(MsgRefs, ASubboardOfNoGroupNeverComesToBelongToANewOne) {
+    set_groups(cfg, 2);
+    // Group 2 and 0xFFFF name no group (a damaged file).
+    set_subs(cfg, {{0, "A", 0}, {2, "X", 1}, {0xFFFF, "Y", 2}});
+    ASSERT_NE(list_insert(cfg.groups, 2), nullptr);  // appended
+    groups_inserted(cfg, 2);
+    EXPECT_EQ(groups_of(cfg), (std::vector<int>{0, 3, 0xFFFF}));
+    ASSERT_NE(list_insert(cfg.groups, 0), nullptr);
+    groups_inserted(cfg, 0);
+    EXPECT_EQ(groups_of(cfg), (std::vector<int>{1, 4, 0xFFFF}));
 }
 
 TEST_F(MsgRefs, RemovingAGroupsSubboardsRepointsHubsAsSingleRemovalsWould) {
