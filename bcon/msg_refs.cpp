@@ -9,7 +9,14 @@
 void subs_inserted(msgs_config& cfg, int at) {
     const int old_count = cfg.subs.count - 1;
     for (qwk_hub* hub : cfg.qwk_hubs)
-        for (qwk_hub_sub* entry : hub->subs) follow_insert(entry->sub, at, old_count);
+        for (qwk_hub_sub* entry : hub->subs) {
+            // An entry that named no sub-board (a damaged file) moves up as
+            // well: left as it was, one naming the old count would come to
+            // name a sub-board appended at the end. 0xFFFF (none) and 0xFFFE
+            // stay, far above any count.
+            if (entry->sub >= old_count && entry->sub < QWK_HUB_SUB_NONE - 1) ++entry->sub;
+            else follow_insert(entry->sub, at, old_count);
+        }
 }
 
 void subs_removed(msgs_config& cfg, int at) {
@@ -21,7 +28,12 @@ void subs_removed(msgs_config& cfg, int at) {
 
 void groups_inserted(msgs_config& cfg, int at) {
     const int old_count = cfg.groups.count - 1;
-    for (subboard* sub : cfg.subs) follow_insert(sub->group, at, old_count);
+    for (subboard* sub : cfg.subs) {
+        // A sub-board of no group (a damaged file) moves up as well, so that
+        // it never comes to belong to a group appended at the end.
+        if (sub->group >= old_count && sub->group < UINT16_MAX) ++sub->group;
+        else follow_insert(sub->group, at, old_count);
+    }
 }
 
 void groups_removed(msgs_config& cfg, int at) {

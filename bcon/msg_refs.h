@@ -11,14 +11,16 @@
 #include "cnf/msgs_cnf.h"
 
 // A sub-board was inserted at index at of cfg.subs: hub entries naming a
-// sub-board at or behind it move up with it.
+// sub-board at or behind it move up with it, and entries naming none stay
+// naming none.
 void subs_inserted(msgs_config& cfg, int at);
 // The sub-board at index at was removed: hub entries naming it become
 // QWK_HUB_SUB_NONE (dropped at the next reading), those behind it move down.
 void subs_removed(msgs_config& cfg, int at);
 
 // A group was inserted at index at of cfg.groups: sub-boards of that group
-// and the later ones follow their groups.
+// and the later ones follow their groups, and sub-boards of no group stay
+// of none.
 void groups_inserted(msgs_config& cfg, int at);
 // The group at index at was removed (its sub-boards already were): the
 // sub-boards of later groups follow their groups.

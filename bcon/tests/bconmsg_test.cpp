@@ -108,12 +108,29 @@ TEST_F(MsgRefs, HubEntriesFollowInsertedAndRemovedSubboards) {
     set_hub(cfg, {0, 1, 2, 3, QWK_HUB_SUB_NONE, 9});
     ASSERT_NE(list_insert(cfg.subs, 1), nullptr);
     subs_inserted(cfg, 1);
-    EXPECT_EQ(hub_subs(cfg), (std::vector<uint16_t>{0, 2, 3, 4, QWK_HUB_SUB_NONE, 9}));
+    EXPECT_EQ(hub_subs(cfg), (std::vector<uint16_t>{0, 2, 3, 4, QWK_HUB_SUB_NONE, 10}));
 
     list_remove(cfg.subs, 3);  // "C"
     subs_removed(cfg, 3);
-    EXPECT_EQ(hub_subs(cfg), (std::vector<uint16_t>{0, 2, QWK_HUB_SUB_NONE, 3, QWK_HUB_SUB_NONE, 9}));
+    EXPECT_EQ(hub_subs(cfg), (std::vector<uint16_t>{0, 2, QWK_HUB_SUB_NONE, 3, QWK_HUB_SUB_NONE, 10}));
     EXPECT_STREQ(cfg.subs[3]->code, "D");
+}
+
+TEST_F(MsgRefs, HubEntriesNamingNoSubboardNeverComeToNameANewOne) {
+    set_subs(cfg, {{0, "A", 0}, {0, "B", 1}, {0, "C", 2}});
+    // 3 and 4 name no sub-board (a damaged file); 0xFFFE and 0xFFFF stay.
+    set_hub(cfg, {0, 3, 4, 0xFFFE, QWK_HUB_SUB_NONE});
+    ASSERT_NE(list_insert(cfg.subs, 3), nullptr);  // appended, as into a group without sub-boards
+    subs_inserted(cfg, 3);
+    EXPECT_EQ(hub_subs(cfg), (std::vector<uint16_t>{0, 4, 5, 0xFFFE, QWK_HUB_SUB_NONE}));
+    ASSERT_NE(list_insert(cfg.subs, 0), nullptr);
+    subs_inserted(cfg, 0);
+    EXPECT_EQ(hub_subs(cfg), (std::vector<uint16_t>{1, 5, 6, 0xFFFE, QWK_HUB_SUB_NONE}));
+    for (const qwk_hub_sub* entry : cfg.qwk_hubs[0]->subs) {
+        if (entry->sub != 1) {
+            EXPECT_EQ(hub_entry_sub(cfg, *entry), nullptr);
+        }
+    }
 }
 
 TEST_F(MsgRefs, SubboardsFollowInsertedAndRemovedGroups) {
@@ -121,12 +138,24 @@ TEST_F(MsgRefs, SubboardsFollowInsertedAndRemovedGroups) {
     set_subs(cfg, {{0, "A", 0}, {1, "B", 1}, {2, "C", 2}, {7, "X", 3}});
     ASSERT_NE(list_insert(cfg.groups, 1), nullptr);
     groups_inserted(cfg, 1);
-    EXPECT_EQ(groups_of(cfg), (std::vector<int>{0, 2, 3, 7}));
+    EXPECT_EQ(groups_of(cfg), (std::vector<int>{0, 2, 3, 8}));
     list_remove(cfg.groups, 0);
     remove_group_subs(cfg, 0);
     groups_removed(cfg, 0);
     EXPECT_EQ(codes(cfg), (std::vector<std::string>{"B", "C", "X"}));
-    EXPECT_EQ(groups_of(cfg), (std::vector<int>{1, 2, 7}));
+    EXPECT_EQ(groups_of(cfg), (std::vector<int>{1, 2, 8}));
+}
+
+TEST_F(MsgRefs, ASubboardOfNoGroupNeverComesToBelongToANewOne) {
+    set_groups(cfg, 2);
+    // Group 2 and 0xFFFF name no group (a damaged file).
+    set_subs(cfg, {{0, "A", 0}, {2, "X", 1}, {0xFFFF, "Y", 2}});
+    ASSERT_NE(list_insert(cfg.groups, 2), nullptr);  // appended
+    groups_inserted(cfg, 2);
+    EXPECT_EQ(groups_of(cfg), (std::vector<int>{0, 3, 0xFFFF}));
+    ASSERT_NE(list_insert(cfg.groups, 0), nullptr);
+    groups_inserted(cfg, 0);
+    EXPECT_EQ(groups_of(cfg), (std::vector<int>{1, 4, 0xFFFF}));
 }
 
 TEST_F(MsgRefs, RemovingAGroupsSubboardsRepointsHubsAsSingleRemovalsWould) {
@@ -297,6 +326,20 @@ TEST_F(MessageAreas, InsertedSubboardGoesBeforeTheItemOrAfterAllSubboardsAndGets
     EXPECT_EQ(made.max_msgs, 500u);
     EXPECT_EQ(made.flags,
               SUB_STATUS_PENDING | SUB_FAST_ALLOC | SUB_DEFAULT_SCAN | SUB_QUOTING | SUB_TO_USER_PROMPT);
+}
+
+TEST_F(MessageAreas, ASubboardAddedToAnEmptyGroupIsNotNamedByADamagedHubEntry) {
+    set_groups(msgs_cfg, 2);
+    set_subs(msgs_cfg, {{0, "A", 0}, {0, "B", 1}});
+    set_hub(msgs_cfg, {1, 2});  // 2 names no sub-board
+    open_subs(1);
+    keys({KEY_INS_CODE});
+    type("Net\r");
+    keys({KEY_ENTER_CODE, KEY_ENTER_CODE, KEY_ENTER_CODE});  // names and code as proposed
+    keys({KEY_ESC_CODE, KEY_ESC_CODE, KEY_ESC_CODE, KEY_END_CODE, KEY_ENTER_CODE});
+    run();
+    EXPECT_EQ(codes(msgs_cfg), (std::vector<std::string>{"A", "B", "NET"}));
+    EXPECT_EQ(hub_subs(msgs_cfg), (std::vector<uint16_t>{1, 3}));
 }
 
 TEST_F(MessageAreas, DeletedPointerSlotIsReused) {
