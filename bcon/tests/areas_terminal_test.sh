@@ -7,13 +7,10 @@ set -euo pipefail
 bcon=$1
 mkbbs=$2
 source "$(dirname "$0")/../../tests/tmux/lib.sh"
-tmux_setup
-"$mkbbs" "$WORK/bbs" >/dev/null
-ctrl=$WORK/bbs/CTRL
+bbs_setup "$mkbbs"
 cp "$ctrl/MAIN.CNF" "$WORK/main.original"
 
-tmux_start 80 25 "cd '$ctrl' && '$bcon' ."
-tmux_wait_for "Text File Sections"
+bcon_start "$bcon"
 
 # Command Shells: Ins proposes "Menu Shell" with the code MENU; take both.
 tmux_keys C o

@@ -7,9 +7,7 @@ set -euo pipefail
 bcon=$1
 mkbbs=$2
 source "$(dirname "$0")/../../tests/tmux/lib.sh"
-tmux_setup
-"$mkbbs" "$WORK/bbs" >/dev/null
-ctrl=$WORK/bbs/CTRL
+bbs_setup "$mkbbs"
 data=$WORK/bbs/DATA
 
 # save_and_check BEFORE GROWTH: after "Save Changes", FILE.CNB holds BEFORE's
@@ -31,8 +29,7 @@ save_and_check() {
 }
 
 cp "$ctrl/FILE.CNF" "$WORK/file.0"
-tmux_start 80 25 "cd '$ctrl' && '$bcon' ."
-tmux_wait_for "Text File Sections"
+bcon_start "$bcon"
 
 # File Areas: a library "Games" (Ins on the blank line, names proposed from
 # "Games"), and in it a directory with the proposed names, code and path.

@@ -8,17 +8,12 @@ set -euo pipefail
 bcon=$1
 mkbbs=$2
 source "$(dirname "$0")/../../tests/tmux/lib.sh"
-tmux_setup
-"$mkbbs" "$WORK/bbs" >/dev/null
-ctrl=$WORK/bbs/CTRL
+bbs_setup "$mkbbs"
 subs=$WORK/bbs/DATA/SUBS
 cp "$ctrl/MSGS.CNF" "$WORK/msgs.original"
 
-# u32_at FILE OFFSET: the little-endian 32-bit number at OFFSET.
-u32_at() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 
-tmux_start 80 25 "cd '$ctrl' && '$bcon' ."
-tmux_wait_for "Text File Sections"
+bcon_start "$bcon"
 
 tmux_keys Home Down Down Down Down Down Down  # "Message Areas"
 tmux_keys Enter
@@ -80,9 +75,9 @@ grep -q "CHATTER" "$ctrl/MSGS.CNF" || fail "the new sub-board is not in MSGS.CNF
 # The second sub-board (after the settings, two groups and one sub-board):
 # its group 1, maximum messages 250 and pointer slot 1.
 second=$((1034 + 2 + 2 * 194 + 2 + 697))
-[ "$(od -An -tu2 -j $second -N2 "$ctrl/MSGS.CNF" | tr -d ' ')" = 1 ] || fail "the sub-board is not in group 1"
+[ "$(u16_at "$ctrl/MSGS.CNF" $second)" = 1 ] || fail "the sub-board is not in group 1"
 [ "$(u32_at "$ctrl/MSGS.CNF" $((second + 589)))" = 250 ] || fail "maximum messages not stored as 250"
-[ "$(od -An -tu2 -j $((second + 599)) -N2 "$ctrl/MSGS.CNF" | tr -d ' ')" = 1 ] || fail "pointer slot is not 1"
+[ "$(u16_at "$ctrl/MSGS.CNF" $((second + 599)))" = 1 ] || fail "pointer slot is not 1"
 
 # The new base: a 32-byte header with the limits, empty data and index files.
 for ext in XHD XDT XID; do

@@ -7,13 +7,9 @@ set -euo pipefail
 bcon=$1
 mkbbs=$2
 source "$(dirname "$0")/../../tests/tmux/lib.sh"
-tmux_setup
-"$mkbbs" "$WORK/bbs" >/dev/null
-ctrl=$WORK/bbs/CTRL
+bbs_setup "$mkbbs"
 cp "$ctrl/MSGS.CNF" "$WORK/msgs.original"
 
-# hex_at FILE OFFSET COUNT: the bytes as one run of hex digits.
-hex_at() { od -An -tx1 -j "$2" -N "$3" "$1" | tr -d ' \n'; }
 
 # A key, then a moment for the program to take it (ESC is told from the
 # start of a key sequence by a short pause).
@@ -22,8 +18,7 @@ key() {
     sleep 0.2
 }
 
-tmux_start 80 25 "cd '$ctrl' && '$bcon' ."
-tmux_wait_for "Text File Sections"
+bcon_start "$bcon"
 
 # Configure, Networks: the third item.
 key Home Down Down Enter

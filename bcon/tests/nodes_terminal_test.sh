@@ -7,20 +7,14 @@ set -euo pipefail
 bcon=$1
 mkbbs=$2
 source "$(dirname "$0")/../../tests/tmux/lib.sh"
-tmux_setup
-"$mkbbs" "$WORK/bbs" >/dev/null
-ctrl=$WORK/bbs/CTRL
+bbs_setup "$mkbbs"
 node2=$WORK/bbs/NODE2
 main_size=$(stat -c %s "$ctrl/MAIN.CNF")
 
 # down N: N times the Down key.
 down() { local i; for ((i = 0; i < $1; i++)); do tmux_keys Down; done; }
-# u16 FILE OFFSET / u32 FILE OFFSET: a little-endian number in a file.
-u16() { od -An -tu2 -j "$2" -N2 "$1" | tr -d ' '; }
-u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 
-tmux_start 80 25 "cd '$ctrl' && '$bcon' ."
-tmux_wait_for "Text File Sections"
+bcon_start "$bcon"
 tmux_keys Home Enter
 tmux_wait_for "Node 1"
 
@@ -33,8 +27,8 @@ tmux_wait_for "Node 2"
 for ((i = 0; i < 100; i++)); do [ -f "$node2/NODE.CNF" ] && break; sleep 0.05; done
 [ -f "$node2/NODE.CNF" ] || fail "no NODE.CNF in NODE2"
 [ "$(stat -c %s "$ctrl/MAIN.CNF")" -eq $((main_size + 64)) ] || fail "MAIN.CNF did not grow by one node"
-[ "$(u16 "$ctrl/MAIN.CNF" 227)" = 2 ] || fail "MAIN.CNF does not count 2 nodes"
-[ "$(u16 "$node2/NODE.CNF" 0)" = 2 ] || fail "the new NODE.CNF is not node 2"
+[ "$(u16_at "$ctrl/MAIN.CNF" 227)" = 2 ] || fail "MAIN.CNF does not count 2 nodes"
+[ "$(u16_at "$node2/NODE.CNF" 0)" = 2 ] || fail "the new NODE.CNF is not node 2"
 cp "$node2/NODE.CNF" "$WORK/node2.inserted"
 
 # Node 2, Modem Configuration, Auto-Configuration: V.34.
@@ -75,12 +69,12 @@ cmp -s "$node2/NODE.CNB" "$WORK/node2.inserted" || fail "NODE.CNB is not the NOD
 
 # The saved node: V.34's rate, flow control and strings, the typed dial
 # string (upper case), and the 16 result codes of the type and its includes.
-[ "$(u16 "$node2/NODE.CNF" 0)" = 2 ] || fail "NODE.CNF is not node 2 any more"
-[ "$(u32 "$node2/NODE.CNF" 3060)" = 115200 ] || fail "DTE rate $(u32 "$node2/NODE.CNF" 3060), expected 115200"
-[ $(( $(u32 "$node2/NODE.CNF" 3064) & 7 )) = 7 ] || fail "flow control and locked rate not set"
+[ "$(u16_at "$node2/NODE.CNF" 0)" = 2 ] || fail "NODE.CNF is not node 2 any more"
+[ "$(u32_at "$node2/NODE.CNF" 3060)" = 115200 ] || fail "DTE rate $(u32_at "$node2/NODE.CNF" 3060), expected 115200"
+[ $(( $(u32_at "$node2/NODE.CNF" 3064) & 7 )) = 7 ] || fail "flow control and locked rate not set"
 dd if="$node2/NODE.CNF" bs=1 skip=3260 count=4 2>/dev/null | grep -q "ATDP" || fail "the dial string is not ATDP"
 grep -q "AT&FE0V0X4&C1&D2&K3S0=0|" "$node2/NODE.CNF" || fail "the init string of the type is missing"
-[ "$(u16 "$node2/NODE.CNF" 3457)" = 16 ] || fail "$(u16 "$node2/NODE.CNF" 3457) result codes, expected 16"
+[ "$(u16_at "$node2/NODE.CNF" 3457)" = 16 ] || fail "$(u16_at "$node2/NODE.CNF" 3457) result codes, expected 16"
 [ "$(stat -c %s "$node2/NODE.CNF")" -eq $((3459 + 16 * 15)) ] || fail "NODE.CNF has the wrong length"
 [ "$(stat -c %s "$ctrl/MAIN.CNF")" -eq $((main_size + 64)) ] || fail "MAIN.CNF changed by the node's save"
 

@@ -7,9 +7,7 @@ set -euo pipefail
 bcon=$1
 mkbbs=$2
 source "$(dirname "$0")/../../tests/tmux/lib.sh"
-tmux_setup
-"$mkbbs" "$WORK/bbs" >/dev/null
-ctrl=$WORK/bbs/CTRL
+bbs_setup "$mkbbs"
 cp "$ctrl/XTRN.CNF" "$WORK/xtrn.original"
 cp "$ctrl/CHAT.CNF" "$WORK/chat.original"
 
@@ -20,8 +18,7 @@ expect_size() {
     [ "$size" -eq "$2" ] || fail "$1 is $size bytes, expected $2"
 }
 
-tmux_start 80 25 "cd '$ctrl' && '$bcon' ."
-tmux_wait_for "Text File Sections"
+bcon_start "$bcon"
 
 # External Programs, External Programs: the sections list of the default BBS.
 tmux_keys E
@@ -81,7 +78,7 @@ for code in GAMES WORD FSE; do
 done
 # The program belongs to the second section (index 1).
 programs_at=$(( $(stat -c %s "$ctrl/XTRN.CNF") - 2 - 352 - 2 ))
-section=$(od -An -tu2 -j "$programs_at" -N2 "$ctrl/XTRN.CNF" | tr -d ' ')
+section=$(u16_at "$ctrl/XTRN.CNF" "$programs_at")
 [ "$section" = 1 ] || fail "the program's section is $section, expected 1"
 
 # Chat Features, Multinode Chat Channels: a channel "Lounge" at the end.

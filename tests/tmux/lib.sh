@@ -9,6 +9,26 @@ tmux_setup() {
     trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
 }
 
+# bbs_setup MKBBS: tmux_setup, then a default BBS made by MKBBS in
+# $WORK/bbs; $ctrl is its control directory.
+bbs_setup() {
+    tmux_setup
+    "$1" "$WORK/bbs" >/dev/null
+    ctrl=$WORK/bbs/CTRL
+}
+
+# bcon_start BCON: BCON on $ctrl in an 80x25 terminal, up to its top menu.
+bcon_start() {
+    tmux_start 80 25 "cd '$ctrl' && '$1' ."
+    tmux_wait_for "Text File Sections"
+}
+
+# u16_at / u32_at FILE OFFSET: the little-endian number at OFFSET;
+# hex_at FILE OFFSET COUNT: the bytes as one run of hex digits.
+u16_at() { od -An -tu2 -j "$2" -N2 "$1" | tr -d ' '; }
+u32_at() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
+hex_at() { od -An -tx1 -j "$2" -N "$3" "$1" | tr -d ' \n'; }
+
 # tmux_new_server: ends the current tmux server and moves to a fresh socket
 # for the next tmux_start. A server that has been told to exit may still own
 # its socket for a moment; a new session started on that socket can reach the
