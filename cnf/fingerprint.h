@@ -1,0 +1,28 @@
+#pragma once
+// What a program remembers of a configuration file it read, to tell later
+// whether another program has changed the file since: whether it existed, its
+// size and a 64-bit hash of its contents. Two readings of the same bytes give
+// the same fingerprint whatever the files' times say.
+#include <cstdint>
+#include <string>
+
+struct file_fingerprint {
+    bool exists = false;
+    uint64_t size = 0;
+    uint64_t hash = 0;  // FNV-1a over the contents
+};
+
+bool operator==(const file_fingerprint& a, const file_fingerprint& b);
+
+// Reads the file (a DOS path, through the path layer) under a shared lock
+// and fingerprints it. A file that cannot be opened counts as missing.
+file_fingerprint fingerprint_file(const std::string& path);
+
+// Fingerprint of bytes already in memory (what a reader has just read).
+file_fingerprint fingerprint_bytes(const void* data, size_t size);
+
+// "size:hash" with the hash in 16 hexadecimal digits, or "missing"; the form
+// that bcon-text keeps in an exported document. parse_fingerprint returns
+// false on any other text.
+std::string fingerprint_text(const file_fingerprint& print);
+bool parse_fingerprint(const std::string& text, file_fingerprint* out);
