@@ -708,9 +708,7 @@ void file_options_menu() {
               .leave = [] { return leave_area(write_file_cnf); }},
              {
                  number("Min Bytes Free Disk Space", f.min_free_disk_k, help("BCONXFER", 51),
-                        {.prompt = "Minimum Kilobytes Free Disk Space to Allow Uploads",
-                         .most = UINT16_MAX,  // five digits would wrap round in the 16-bit field
-                         .unit = "k"}),
+                        {.prompt = "Minimum Kilobytes Free Disk Space to Allow Uploads", .unit = "k"}),
                  number("Max Files in Batch UL Queue", f.max_batch_uploads, help("BCONXFER", 52),
                         limited("Maximum Files in Batch Upload Queue", "Maximum Batch Upload Queue is %u")),
                  number("Max Files in Batch DL Queue", f.max_batch_downloads, help("BCONXFER", 53),
