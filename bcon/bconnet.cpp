@@ -85,10 +85,13 @@ std::string schedule_line(uint16_t time, uint16_t freq) {
 void edit_call_time(uint16_t& time, uint16_t& freq) {
     char text[16];
     std::snprintf(text, sizeof text, "%2.2d:%2.2d", time / 60, time % 60);
-    text[5] = 0;  // a damaged time above 99:59 is shown cut to the field's five characters
+    const std::string shown = text;
     changes_guard guard;
     set_help("BCONNET", 14);
-    if (input_field(CENTERED_SAVED, 0, 0, "Time to Perform Call-out (HH:MM)", text, 5, FIELD_UPPER | FIELD_EDIT) < 1)
+    // A damaged time above 99:59 shows cut to the field's five characters;
+    // Enter on it untouched leaves it as it is.
+    if (input_field(CENTERED_SAVED, 0, 0, "Time to Perform Call-out (HH:MM)", text, 5, FIELD_UPPER | FIELD_EDIT) < 1 ||
+        shown == text)
         return;
     uint16_t minutes;
     if (!parse_call_time(text, &minutes)) {

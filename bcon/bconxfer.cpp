@@ -186,8 +186,9 @@ void edit_slow_device(file_dir& dir) {
         changes = 1;
     }
     char number[4];
+    // A device number above 99 (from a file another program wrote) shows cut
+    // and, left as it is, stays whole.
     std::snprintf(number, sizeof number, "%u", unsigned(dir.slow_device));
-    number[2] = 0;
     set_help("BCONXFER", 35);
     input_field(CENTERED_SAVED, 0, 0, "Device Number", number, 2, FIELD_EDIT | FIELD_UPPER);
     dir.slow_device = static_cast<uint8_t>(leading_number(number));

@@ -169,6 +169,23 @@ struct calls_case {
     const char* line;
 };
 
+// A damaged call-out time above 99:59 shows cut to the field; Enter on it
+// untouched leaves it as it was, with no message and no change.
+TEST_F(Networks, ACallOutTimeWiderThanItsFieldConfirmedUntouchedStays) {
+    qwk_hub& hub = add_hub("HUB");
+    hub.call_time = 6000;  // 100:00
+    pick(SCHEDULE);
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});  // Yes: a specific time
+    snapshot();
+    keys({KEY_ENTER_CODE});
+    keys({KEY_ESC_CODE});
+    edit_qwk_hub(0);
+    done();
+    EXPECT_TRUE(shows(last_shot(), "(HH:MM): 100:0")) << last_shot();
+    EXPECT_EQ(hub.call_time, 6000);
+    EXPECT_EQ(changes, 0);
+}
+
 TEST_F(Networks, CallOutsPerDay) {
     const calls_case cases[] = {
         {"3", 480, "Call-out Frequency         3 times a day"},
