@@ -346,7 +346,9 @@ TEST_F(MessageAreas, ALongTextAndAFiveDigitAddressConfirmedUntouchedStayWhole) {
     pick(7);  // FidoNet Address
     snapshot();
     keys({KEY_ENTER_CODE});
-    keys({KEY_ESC_CODE, KEY_ESC_CODE, KEY_ESC_CODE, KEY_ESC_CODE, KEY_ESC_CODE});  // no Save Changes follows
+    // The menus remember their lines for the run: left on their first.
+    keys({KEY_HOME_CODE, KEY_ESC_CODE, KEY_HOME_CODE, KEY_ESC_CODE});
+    keys({KEY_ESC_CODE, KEY_ESC_CODE, KEY_ESC_CODE});  // no Save Changes follows
     run();
     ASSERT_EQ(script_screen::shots().size(), 2u);
     EXPECT_TRUE(shows(script_screen::shots()[0], long_dir.substr(0, 50))) << script_screen::shots()[0];
@@ -363,7 +365,7 @@ TEST_F(MessageAreas, ALongTextAndAFiveDigitAddressConfirmedUntouchedStayWhole) {
     pick(S_NETWORK);
     pick(7);
     type("23456:23456/23456.23456\r");
-    keys({KEY_ESC_CODE, KEY_ESC_CODE});
+    keys({KEY_HOME_CODE, KEY_ESC_CODE, KEY_HOME_CODE, KEY_ESC_CODE});
     leave_not_saving();
     run();
     EXPECT_EQ(std::string(msgs_cfg.subs[0]->data_dir), long_dir.substr(0, 49));
