@@ -86,11 +86,13 @@ void each_channel(Fn fn) {
     if (channel_clipboard.name[0]) fn(channel_clipboard);
 }
 
-// A reference that named a deleted guru or action set goes to the first one,
-// as a new channel's does.
+// A reference that named a deleted guru or action set names no record: the
+// index just past the end of the shortened list, shown empty, which later
+// inserts keep stray (follow_insert_keeping_stray) so that no record taken
+// in later comes to be named by it.
 template <typename Index>
-void follow_remove_or_first(Index& index, int at, int old_count) {
-    if (!follow_remove(index, at, old_count)) index = 0;
+void follow_remove_to_none(Index& index, int at, int old_count) {
+    if (!follow_remove(index, at, old_count)) index = static_cast<Index>(old_count - 1);
 }
 
 // ---- Artificial Gurus -------------------------------------------------------------------
@@ -130,14 +132,26 @@ int insert_action_set(int at) {
 }
 
 // Channels (and the copied channel) and chat actions keep naming the same
-// set after an insert; an action of no set (only in a file written
-// elsewhere) must not come to belong to the set appended at its index. The
-// actions of a deleted set go with it; a channel that used it gets the first
-// set.
+// set after an insert; an action or channel of no set (a deleted set's, or
+// from a file written elsewhere) must not come to belong to the set appended
+// at its index. The actions of a deleted set go with it (asked first); a
+// channel that used it names no set.
 void action_set_inserted(int at) {
     const int old_count = chat_cfg.action_sets.count - 1;
     for (chat_action* action : chat_cfg.chat_actions) follow_insert_keeping_stray(action->action_set, at, old_count);
-    each_channel([&](chat_channel& channel) { follow_insert(channel.action_set, at, old_count); });
+    each_channel([&](chat_channel& channel) { follow_insert_keeping_stray(channel.action_set, at, old_count); });
+}
+
+// Del on a set that has chat actions asks first, as they go with it.
+bool confirm_set_removal(int at) {
+    int actions = 0;
+    for (const chat_action* action : chat_cfg.chat_actions)
+        if (action->action_set == at) ++actions;
+    if (actions == 0) return true;
+    const std::string question = format_text("Delete the set and its %d chat action%s?", actions,
+                                             actions == 1 ? "" : "s");
+    set_help("BCONCHAT", 6);
+    return ask_yes_no(question.c_str(), 1) == 0;
 }
 
 void action_set_removed(int at) {
@@ -145,7 +159,7 @@ void action_set_removed(int at) {
     for (int i = int(chat_cfg.chat_actions.count) - 1; i >= 0; --i)
         if (!follow_remove(chat_cfg.chat_actions[size_t(i)]->action_set, at, old_count))
             list_remove(chat_cfg.chat_actions, size_t(i));
-    each_channel([&](chat_channel& channel) { follow_remove_or_first(channel.action_set, at, old_count); });
+    each_channel([&](chat_channel& channel) { follow_remove_to_none(channel.action_set, at, old_count); });
 }
 
 void edit_action_set(int index) {
@@ -259,13 +273,15 @@ void edit_gurus() {
     gurus.insert = insert_guru;
     gurus.edit = [](int i) { edit_guru(*chat_cfg.gurus[size_t(i)]); };
     // Channels (and the copied channel) keep their guru; a channel whose guru
-    // is deleted gets the first.
+    // is deleted names none, and keeps naming none after later inserts.
     gurus.after_insert = [](int at) {
-        each_channel([at](chat_channel& channel) { follow_insert(channel.guru, at, chat_cfg.gurus.count - 1); });
+        each_channel([at](chat_channel& channel) {
+            follow_insert_keeping_stray(channel.guru, at, chat_cfg.gurus.count - 1);
+        });
     };
     gurus.after_remove = [](int at) {
         each_channel(
-            [at](chat_channel& channel) { follow_remove_or_first(channel.guru, at, chat_cfg.gurus.count + 1); });
+            [at](chat_channel& channel) { follow_remove_to_none(channel.guru, at, chat_cfg.gurus.count + 1); });
     };
     run_list(gurus);
 }
@@ -279,6 +295,7 @@ void edit_action_sets() {
     sets.edit = edit_action_set;
     sets.after_insert = action_set_inserted;
     sets.after_remove = action_set_removed;
+    sets.confirm_remove = confirm_set_removal;
     run_list(sets);
 }
 

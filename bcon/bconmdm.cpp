@@ -15,6 +15,7 @@
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
 #include "cnf/node_cnf.h"
+#include "dosfs/dosfs.h"
 #include "screen/screen.h"
 #include "uifc/input_field.h"
 
@@ -155,6 +156,8 @@ struct modem_read {
     int files_read = 0;
     bool too_many_reported = false;
     bool too_many_results_reported = false;
+    int unknown_lines = 0;
+    bool stopped = false;  // too many unknown lines: nothing more is read
 };
 
 void read_modem_stream(cnf_stream& in, const char* name, modem_read& read);
@@ -223,6 +226,63 @@ void include_modem_file(const char* name, const char* from, modem_read& read) {
     if (in) read_modem_stream(*in, name, read);
 }
 
+void refuse_unknown_line(const char* line, const char* file, modem_read& read) {
+    ++read.unknown_lines;
+    if (read.unknown_lines >= UNKNOWN_LINES_MAX) read.stopped = true;
+    if (read.unknown_lines > UNKNOWN_LINES_SHOWN) return;
+    char text[80];
+    std::snprintf(text, sizeof text, "ERROR: '%.15s' in %.8s.MDM", line, file);
+    report_message(text);
+}
+
+// After a read: how many unknown lines were not shown one by one.
+void report_unknown_lines(const char* name, const modem_read& read) {
+    if (read.unknown_lines <= UNKNOWN_LINES_SHOWN) return;
+    char text[80];
+    if (read.stopped)
+        std::snprintf(text, sizeof text, "ERROR: %.8s.MDM: %d unknown lines, nothing taken from it",
+                      upper_name(name).c_str(), read.unknown_lines);
+    else
+        std::snprintf(text, sizeof text, "ERROR: %d unknown lines in all reading %.8s.MDM", read.unknown_lines,
+                      upper_name(name).c_str());
+    report_message(text);
+}
+
+// What a definition file may change, kept so that a file whose reading was
+// stopped leaves nothing of itself behind.
+struct modem_settings {
+    uint32_t dte_rate = 0;
+    uint32_t modem_flags = 0;
+    std::vector<std::string> strings;
+    std::vector<result_code> results;
+};
+
+modem_settings save_modem_settings() {
+    modem_settings saved;
+    saved.dte_rate = node_cfg.dte_rate;
+    saved.modem_flags = node_cfg.modem_flags;
+    for (const text_keyword& k : TEXT_KEYWORDS)
+        saved.strings.emplace_back(node_cfg.*k.field, sizeof(node_cfg.*k.field));
+    for (const result_code* r : node_cfg.results) saved.results.push_back(*r);
+    return saved;
+}
+
+void restore_modem_settings(const modem_settings& saved) {
+    node_cfg.dte_rate = saved.dte_rate;
+    node_cfg.modem_flags = saved.modem_flags;
+    for (size_t i = 0; i < saved.strings.size(); ++i)
+        std::memcpy(node_cfg.*TEXT_KEYWORDS[i].field, saved.strings[i].data(), saved.strings[i].size());
+    list_free(node_cfg.results);
+    for (const result_code& r : saved.results) {
+        result_code* entry = list_append(node_cfg.results);
+        if (!entry) {
+            report_error(__LINE__, "allocating memory", "Result Code", node_cfg.results.count + 1UL);
+            return;
+        }
+        *entry = r;
+    }
+}
+
 // One line of a definition file, cleaned (TABs as blanks, trailing and
 // leading blanks and control characters removed).
 void apply_modem_line(char* raw, const char* file, modem_read& read) {
@@ -259,9 +319,7 @@ void apply_modem_line(char* raw, const char* file, modem_read& read) {
     } else if ((value = keyword_value(line, "INCLUDE "))) {
         include_modem_file(value, file, read);
     } else {
-        char text[80];
-        std::snprintf(text, sizeof text, "ERROR: '%.15s' in %.8s.MDM", line, file);
-        report_message(text);
+        refuse_unknown_line(line, file, read);
     }
 }
 
@@ -272,7 +330,7 @@ void read_modem_stream(cnf_stream& in, const char* name, modem_read& read) {
     ++read.files_read;
     line_reader lines(in);
     char line[MDM_LINE_MAX + 1];
-    while (lines.next(line, MDM_LINE_MAX)) apply_modem_line(line, file.c_str(), read);
+    while (!read.stopped && lines.next(line, MDM_LINE_MAX)) apply_modem_line(line, file.c_str(), read);
     read.open_files.pop_back();
 }
 
@@ -307,15 +365,43 @@ void load_modem_types() {
 
 namespace {
 
+// Why the last definition file could not be opened; empty: not found.
+std::string open_failure;
+// The last read was stopped (too many unknown lines, reported): nothing of
+// the file was taken.
+bool read_stopped = false;
+
+// What stands where the file was looked for, as the platform layer said it
+// ("is a directory", "is a named pipe, not a regular file", ...).
+std::string open_failure_text(const char* name) {
+    if (dos_last_error() != DOS_ERR_NOT_REGULAR_FILE) return {};
+    const std::string& text = dos_last_error_text();
+    const size_t is = text.rfind(" is ");
+    if (is == std::string::npos) return {};
+    return upper_name(name) + ".MDM" + text.substr(is);
+}
+
 // Opens the file first, so that a file that cannot be opened changes nothing.
+// A file read so far that turns out to be no definition file (too many
+// unknown lines) is stopped; what it changed is put back, and false returned.
 bool read_top_modem_file(const char* name, bool empty_first) {
+    open_failure.clear();
+    read_stopped = false;
     if (!plain_name(name)) return false;
     std::unique_ptr<cnf_stream> in = open_for_reading(modem_file_path(name));
-    if (!in) return false;
+    if (!in) {
+        open_failure = open_failure_text(name);
+        return false;
+    }
+    const modem_settings before = save_modem_settings();
     if (empty_first) empty_modem_settings();
     modem_read read;
     read_modem_stream(*in, name, read);
-    return true;
+    report_unknown_lines(name, read);
+    if (!read.stopped) return true;
+    restore_modem_settings(before);
+    read_stopped = true;
+    return false;
 }
 
 }  // namespace
@@ -323,6 +409,11 @@ bool read_top_modem_file(const char* name, bool empty_first) {
 bool read_modem_file(const char* name) { return read_top_modem_file(name, false); }
 
 bool import_modem_file(const char* name) { return read_top_modem_file(name, true); }
+
+std::string modem_file_open_failure() {
+    if (read_stopped) return {};
+    return open_failure.empty() ? "File Not Found" : open_failure;
+}
 
 void apply_modem_type(int index) {
     if (index < 0 || index >= int(modem_types.size())) return;
@@ -516,9 +607,13 @@ constexpr int RESULT_FIELD_MODE = UI_SAVE_UNDER | UI_CENTER_X;
 void edit_result_number(const char* prompt, const char* format, uint16_t& field, int digits) {
     char text[8];
     std::snprintf(text, sizeof text, format, unsigned(field));
-    text[digits] = 0;
-    if (input_field(RESULT_FIELD_MODE, 0, 15, prompt, text, digits, FIELD_EDIT | FIELD_DIGITS) >= 0)
-        field = static_cast<uint16_t>(leading_number(text));
+    changes_guard guard;
+    // A value wider than the field shows cut and, left as it is, stays whole.
+    if (input_field(RESULT_FIELD_MODE, 0, 15, prompt, text, digits, FIELD_EDIT | FIELD_DIGITS) < 0) return;
+    const uint64_t typed = leading_number(text);
+    if (!number_fits(typed, UINT16_MAX)) return;
+    guard.keep();
+    field = static_cast<uint16_t>(typed);
 }
 
 // Ins at index at: a copy of the entry that was there (zero-filled in an
@@ -681,7 +776,8 @@ void import_modem_configuration() {
     set_help("BCONNODE", 68);
     if (input_field(CENTERED_SAVED, 0, 0, "MDM Filename", name, 8, FIELD_UPPER) < 1) return;
     if (!import_modem_file(name)) {
-        show_message("File Not Found");
+        const std::string why = modem_file_open_failure();
+        if (!why.empty()) show_message(why.substr(0, OPT_LIST_TEXT_SIZE - 1).c_str());
         return;
     }
     guard.keep();

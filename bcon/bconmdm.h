@@ -47,14 +47,27 @@ constexpr int MODEM_INCLUDE_DEPTH = 8;
 constexpr int MODEM_FILES_PER_READ = 64;
 // Result codes a node holds at most.
 constexpr int MAX_RESULT_CODES = 500;
+// Lines without a known keyword: the first UNKNOWN_LINES_SHOWN are shown one
+// by one, the rest counted; a file with UNKNOWN_LINES_MAX of them is no
+// definition file.
+constexpr int UNKNOWN_LINES_SHOWN = 3;
+constexpr int UNKNOWN_LINES_MAX = 50;
 
 // Reads <ctrl_dir><name>.MDM into node_cfg on top of what it holds. False
-// when the file cannot be opened (nothing changed then). name is a plain
-// file name without ".MDM".
+// when the file cannot be opened or is no definition file (nothing changed
+// then). name is a plain file name without ".MDM".
 bool read_modem_file(const char* name);
 // The same after emptying the result codes and the seven modem strings;
-// when the file cannot be opened nothing changes and false is returned.
+// when the file cannot be opened, or is no definition file, nothing
+// changes and false is returned.
 bool import_modem_file(const char* name);
+// Why the last read_modem_file or import_modem_file failed: "File Not
+// Found", or what stands there instead ("X.MDM is a directory"); empty when
+// the file was read but was no definition file: after a few unknown lines
+// shown one by one the rest are counted, and at UNKNOWN_LINES_MAX of them
+// reading stops, is reported with the count, and nothing of the file is
+// kept.
+std::string modem_file_open_failure();
 // Configure node_cfg's modem as type index of modem_types (result codes and
 // strings emptied, then the type's file read).
 void apply_modem_type(int index);

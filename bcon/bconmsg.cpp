@@ -307,9 +307,11 @@ void toggle_options_menu(subboard& sub) {
 }
 
 void edit_fido_address(subboard& sub) {
-    char text[21];
+    // Wide enough for an address with five digits in every part
+    // (65535:65535/65535.65535).
+    char text[32];
     set_field(text, fido_address_text(sub.fido_addr));
-    if (input_field(field_mode(), 0, 0, "FidoNet Address", text, 20, FIELD_EDIT) < 0) return;
+    if (input_field(field_mode(), 0, 0, "FidoNet Address", text, 25, FIELD_EDIT) < 0) return;
     const fido_address* main_address = msgs_cfg.fido_addrs.count ? msgs_cfg.fido_addrs[0] : nullptr;
     const fido_address parsed = fido_address_parse(text, main_address);
     if (std::memcmp(&parsed, &sub.fido_addr, sizeof parsed) == 0) return;
@@ -399,7 +401,7 @@ void edit_subboard(subboard& sub) {
                   [&sub] { input_field(field_mode(), 0, 0, "Directory", sub.data_dir, 50, UPPER_TEXT); },
                   help("BCONMSG", 27), {}},
                  base_limit(enabled_number("Purge by Age", sub.max_age, "Enabled (%lu days old)", help("BCONMSG", 28),
-                                           {.prompt = "Maximum Age of Messages (in days)", .most = 0xFFFF}),
+                                           {.prompt = "Maximum Age of Messages (in days)"}),
                             sub),
                  base_limit(enabled_number("Duplicate Checking", sub.max_crcs, "Enabled (%lu message CRCs)",
                                            help("BCONMSG", 29), {.prompt = "Maximum Number of CRCs"}),
@@ -783,7 +785,7 @@ void message_options_menu() {
                         {.prompt = "Maximum Messages Per QWK Packet (0=No Limit)", .digits = 6,
                          .zero_text = "Unlimited"}),
                  enabled_number("Purge E-mail by Age", msgs_cfg.mail_max_age, "Enabled (%lu days old)",
-                                help("BCONMSG", 68), {.prompt = "Maximum Age of Mail (in days)", .most = 0xFFFF}),
+                                help("BCONMSG", 68), {.prompt = "Maximum Age of Mail (in days)"}),
                  enabled_number("Duplicate E-mail Checking", msgs_cfg.mail_max_crcs, "Enabled (%lu mail CRCs)",
                                 help("BCONMSG", 69), {.prompt = "Maximum Number of Mail CRCs"}),
                  yes_no("Allow Anonymous E-mail", t, SYS_ANONYMOUS_EMAIL, help("BCONMSG", 70), {.first = 1}),

@@ -85,10 +85,13 @@ std::string schedule_line(uint16_t time, uint16_t freq) {
 void edit_call_time(uint16_t& time, uint16_t& freq) {
     char text[16];
     std::snprintf(text, sizeof text, "%2.2d:%2.2d", time / 60, time % 60);
-    text[5] = 0;  // a damaged time above 99:59 is shown cut to the field's five characters
+    const std::string shown = text;
     changes_guard guard;
     set_help("BCONNET", 14);
-    if (input_field(CENTERED_SAVED, 0, 0, "Time to Perform Call-out (HH:MM)", text, 5, FIELD_UPPER | FIELD_EDIT) < 1)
+    // A damaged time above 99:59 shows cut to the field's five characters;
+    // Enter on it untouched leaves it as it is.
+    if (input_field(CENTERED_SAVED, 0, 0, "Time to Perform Call-out (HH:MM)", text, 5, FIELD_UPPER | FIELD_EDIT) < 1 ||
+        shown == text)
         return;
     uint16_t minutes;
     if (!parse_call_time(text, &minutes)) {
@@ -204,11 +207,7 @@ bool input_conference(uint16_t* conf) {
     set_help("BCONNET", 17);
     if (input_field(CENTERED_SAVED, 0, 0, "Conference Number on Hub", text, 5, FIELD_DIGITS) < 1) return false;
     const uint64_t typed = leading_number(text);
-    if (typed > 0xFFFF) {
-        set_help("BCONNET", 17);
-        show_message("Conference numbers go up to 65535");
-        return false;
-    }
+    if (!number_fits(typed, UINT16_MAX, "Conference numbers go up to %u", help("BCONNET", 17))) return false;
     guard.keep();
     *conf = static_cast<uint16_t>(typed);
     return true;
@@ -330,7 +329,9 @@ int insert_fido_address(int at) {
     set_field(text, main_address() ? fido_address_text(*main_address()) : "1:1/0");
     changes_guard guard;
     set_help("BCONNET", 32);
-    if (input_field(CENTERED_SAVED, 0, 0, "Address", text, 25, FIELD_UPPER | FIELD_EDIT) < 1) return -1;
+    // An empty result ends the insert; any other, ESC included (the proposed
+    // address), inserts.
+    if (input_field(CENTERED_SAVED, 0, 0, "Address", text, 25, FIELD_UPPER | FIELD_EDIT) == 0) return -1;
     const fido_address parsed = fido_address_parse(text, main_address());
     fido_address* address = insert_or_report(msgs_cfg.fido_addrs, at, 8UL * (msgs_cfg.fido_addrs.count + 1UL));
     if (!address) return -1;
@@ -392,10 +393,10 @@ void edit_default_outbound() {
     changes_guard guard;
     set_help("BCONNET", 34);
     if (input_field(CENTERED_SAVED, 0, 0, "Outbound Address", text, 25, FIELD_EDIT) == 0) return;
+    // Any other result, ESC included, is read back and counts as a change.
     guard.keep();
-    const fido_address parsed = fido_address_parse(text, main_address());
-    if (std::memcmp(&parsed, &outbound, sizeof parsed) != 0) changes = 1;
-    outbound = parsed;
+    outbound = fido_address_parse(text, main_address());
+    changes = 1;
 }
 
 }  // namespace

@@ -151,11 +151,13 @@ void copy_node(int index) {
 }
 
 // F6: the copy is written into the node's directory under the node's
-// number; it keeps its name and stays held for further pastes.
+// number; it keeps its name and stays held for further pastes. A paste
+// counts as a change: the node menu opened next asks "Save Changes".
 void paste_node(int index) {
     set_field(current_node_dir, main_cfg.node_dirs[size_t(index)]->path);
     node_cfg.node_num = static_cast<uint16_t>(index + 1);
     write_node_cnf();
+    changes = 1;
 }
 
 // ---- The node's sub-menus -------------------------------------------------------------------

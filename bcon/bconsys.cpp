@@ -38,7 +38,8 @@ void edit_password_policy() {
     if (answer == 0) {
         set_help("BCONSYS", 8);
         uint64_t days;
-        if (number_input("Maximum Days Between Password Changes", 5, main_cfg.pwd_days, &days))
+        if (number_input("Maximum Days Between Password Changes", 5, main_cfg.pwd_days, &days,
+                         FIELD_EDIT | FIELD_DIGITS, UINT16_MAX))
             main_cfg.pwd_days = static_cast<uint16_t>(days);
     } else if (answer == 1 && main_cfg.pwd_days != 0) {
         main_cfg.pwd_days = 0;

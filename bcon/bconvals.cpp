@@ -134,7 +134,8 @@ menu_spec level_menu(int level) {
 
 void edit_level_free_credits(uint32_t& field) {
     uint64_t typed;
-    if (number_input("Free Credits Per Day (in Kilobytes)", 8, field / 1024, &typed, FIELD_EDIT | FIELD_UPPER))
+    if (number_input("Free Credits Per Day (in Kilobytes)", 8, field / 1024, &typed, FIELD_EDIT | FIELD_UPPER,
+                     UINT32_MAX / 1024))
         field = kilobytes_to_bytes(typed);
 }
 

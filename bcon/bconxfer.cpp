@@ -186,8 +186,9 @@ void edit_slow_device(file_dir& dir) {
         changes = 1;
     }
     char number[4];
+    // A device number above 99 (from a file another program wrote) shows cut
+    // and, left as it is, stays whole.
     std::snprintf(number, sizeof number, "%u", unsigned(dir.slow_device));
-    number[2] = 0;
     set_help("BCONXFER", 35);
     input_field(CENTERED_SAVED, 0, 0, "Device Number", number, 2, FIELD_EDIT | FIELD_UPPER);
     dir.slow_device = static_cast<uint8_t>(leading_number(number));
@@ -708,9 +709,7 @@ void file_options_menu() {
               .leave = [] { return leave_area(write_file_cnf); }},
              {
                  number("Min Bytes Free Disk Space", f.min_free_disk_k, help("BCONXFER", 51),
-                        {.prompt = "Minimum Kilobytes Free Disk Space to Allow Uploads",
-                         .most = UINT16_MAX,  // five digits would wrap round in the 16-bit field
-                         .unit = "k"}),
+                        {.prompt = "Minimum Kilobytes Free Disk Space to Allow Uploads", .unit = "k"}),
                  number("Max Files in Batch UL Queue", f.max_batch_uploads, help("BCONXFER", 52),
                         limited("Maximum Files in Batch Upload Queue", "Maximum Batch Upload Queue is %u")),
                  number("Max Files in Batch DL Queue", f.max_batch_downloads, help("BCONXFER", 53),

@@ -72,9 +72,12 @@ void edit_event_days(timed_event& event) {
 void edit_event_time(timed_event& event) {
     char text[16];
     std::snprintf(text, sizeof text, "%2.2d:%2.2d", event.time / 60, event.time % 60);
-    text[5] = 0;  // times above 99:59 are shown cut to the field's five characters
+    const std::string shown = text;
     changes_guard guard;  // an emptied field leaves the time as it was
-    if (input_field(CENTERED_SAVED, 0, 0, "Time to Execute Event (HH:MM)", text, 5, FIELD_UPPER | FIELD_EDIT) < 1)
+    // Times above 99:59 show cut to the field's five characters; Enter on
+    // one untouched leaves it as it is.
+    if (input_field(CENTERED_SAVED, 0, 0, "Time to Execute Event (HH:MM)", text, 5, FIELD_UPPER | FIELD_EDIT) < 1 ||
+        shown == text)
         return;
     guard.keep();
     event.time = parse_event_time(text);

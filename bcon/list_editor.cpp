@@ -29,6 +29,7 @@ void insert_at(const list_editor& list, int index, int count) {
 }
 
 void remove_at(const list_editor& list, int index) {
+    if (list.confirm_remove && !list.confirm_remove(index)) return;
     list.remove(index);
     if (list.after_remove) list.after_remove(index);
 }

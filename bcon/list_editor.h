@@ -65,6 +65,9 @@ struct list_editor {
     std::function<void(int at)> after_remove{};
     // ESC: true leaves the list (null: always).
     std::function<bool()> leave{};
+    // Del: asked before the record at index is removed (a record that takes
+    // others with it); false keeps it. Null: Del removes at once.
+    std::function<bool(int)> confirm_remove{};
 };
 
 // Runs the list until it is left.

@@ -1,6 +1,7 @@
 // The menu engine and the row kinds of menu_table.h.
 #include "bcon/menu_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -128,39 +129,41 @@ menu_row text_row(const char* label, char* field, int size, help_key key, const 
 
 // ---- Numbers -------------------------------------------------------------------------------
 
-bool number_input(const char* prompt, int digits, uint64_t current, uint64_t* typed, int kmode) {
+bool number_fits(uint64_t typed, uint32_t largest, const char* too_big, help_key key) {
+    if (typed <= largest) return true;
+    char message[80];
+    std::snprintf(message, sizeof message, too_big ? too_big : "Maximum is %u", unsigned(largest));
+    use_help(key);
+    show_message(message);
+    return false;
+}
+
+bool number_input(const char* prompt, int digits, uint64_t current, uint64_t* typed, int kmode, uint32_t largest) {
     char text[24];
     std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(current));
-    const bool cut = digits >= 0 && digits < int(std::strlen(text));
-    if (cut) text[digits] = 0;
-    const std::string shown = text;
+    changes_guard guard;
+    // A value wider than the field (from a file another program wrote) shows
+    // cut; Enter on it untouched keeps the whole text, so the same number.
     if (input_field(field_mode(), 0, 0, prompt, text, digits, kmode) < 0) return false;
-    // A value wider than its field (from a file another program wrote) shows
-    // cut; Enter on it untouched must not store the cut number.
-    if (cut && shown == text) return false;
-    *typed = leading_number(text);
+    const uint64_t number = leading_number(text);
+    if (!number_fits(number, largest)) return false;
+    guard.keep();
+    *typed = number;
     return true;
 }
 
 namespace {
 
 // The value a number field stores for what was typed; false when it is
-// refused (the message has been shown).
+// refused (the message naming the largest value has been shown). A setting's
+// own ceiling may cap a value (over_most::clamp); a value beyond what the field
+// holds is always refused, never wrapped or cut.
 bool number_to_store(uint64_t typed, uint64_t field_max, const number_options& options, uint64_t* stored) {
-    if (options.most && typed > options.most) {
-        if (options.over == over_most::refuse) {
-            char message[80];
-            std::snprintf(message, sizeof message, options.too_big ? options.too_big : "Maximum is %u", options.most);
-            use_help(options.too_big_key);
-            show_message(message);
-            return false;
-        }
-        typed = options.most;
-    }
-    // 8- and 16-bit fields keep the low bits of a wider value; a 32-bit
-    // field (ten digits can exceed it) takes at most its largest value.
-    if (field_max == UINT32_MAX && typed > UINT32_MAX) typed = UINT32_MAX;
-    *stored = typed & field_max;
+    if (options.most && typed > options.most && options.over == over_most::clamp) typed = options.most;
+    const auto largest = static_cast<uint32_t>(options.most ? std::min<uint64_t>(options.most, field_max) : field_max);
+    const char* too_big = options.most ? options.too_big : nullptr;
+    if (!number_fits(typed, largest, too_big, options.too_big_key)) return false;
+    *stored = typed;
     return true;
 }
 

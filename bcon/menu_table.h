@@ -105,15 +105,17 @@ menu_row text(const char* label, char (&field)[N], help_key key, const text_opti
 
 // What a number field does with a typed value above `most`.
 enum class over_most {
-    clamp,   // stores `most`
+    clamp,   // stores `most` (never more than the field holds)
     refuse,  // shows too_big (a printf format with %u for `most`), keeps the old value
 };
 
 struct number_options {
     const char* prompt = nullptr;  // null: the label
     int digits = 5;                // characters that can be typed
-    // The largest value stored; 0: what the field holds (a wider typed value
-    // keeps its low bits in 8- and 16-bit fields and is capped in 32-bit ones).
+    // The largest value stored; 0: what the field holds. A typed value
+    // beyond it is refused (over_most::refuse) or, where the setting itself
+    // caps it, stored as `most` (over_most::clamp); a value beyond what the
+    // field holds is always refused.
     uint32_t most = 0;
     over_most over = over_most::clamp;
     const char* too_big = nullptr;
@@ -128,11 +130,19 @@ menu_row number(const char* label, uint8_t& field, help_key key, const number_op
 menu_row number(const char* label, uint16_t& field, help_key key, const number_options& options = {});
 menu_row number(const char* label, uint32_t& field, help_key key, const number_options& options = {});
 
+// The one rule for a typed number: a value above the largest its field
+// holds (or its own ceiling) is refused with a message naming the largest
+// value (too_big: a printf format with %u for it; null: "Maximum is %u"), and
+// the caller keeps the old value. True when it fits.
+bool number_fits(uint64_t typed, uint32_t largest, const char* too_big = nullptr, help_key key = {});
+
 // A number typed by the operator, as a number field reads it: the field
-// showing current (cut to digits characters). True when accepted; *typed is
-// then its number (empty text: 0).
+// showing current (a value wider than digits shows cut and, left untouched,
+// is kept). True when a new number was accepted: *typed is then its number
+// (empty text: 0). A number above largest is refused (number_fits) and the
+// input counts as cancelled, `changes` as it was.
 bool number_input(const char* prompt, int digits, uint64_t current, uint64_t* typed,
-                  int kmode = FIELD_EDIT | FIELD_DIGITS);
+                  int kmode = FIELD_EDIT | FIELD_DIGITS, uint32_t largest = UINT32_MAX);
 
 // A flag set (letters A-Z) edited as its letters.
 menu_row flag_set(const char* label, uint32_t& mask, help_key key, const char* prompt = nullptr);

@@ -107,7 +107,7 @@ enum : unsigned {
 // refused open never empties a file in use; it needs write access. Without any access bit a handle
 // is read-only; DOS_O_EXCL counts only with DOS_O_CREAT. Only regular files
 // (or symbolic links to them) are opened: a directory ("... is a directory"),
-// a device, named pipe or socket ("... is not a regular file") fails at once
+// a device, named pipe or socket ("... is a named pipe, not a regular file") fails at once
 // with DOS_ERR_NOT_REGULAR_FILE; the host open never blocks on them (a named
 // pipe without a writer, a terminal line without carrier). Handles are
 // close-on-exec.

@@ -89,6 +89,12 @@ short share_lock_type(dos_share share) {
 void refuse_non_regular(const std::string& path, const struct stat& st) {
     if (S_ISDIR(st.st_mode))
         set_error(DOS_ERR_NOT_REGULAR_FILE, path + " is a directory");
+    else if (S_ISFIFO(st.st_mode))
+        set_error(DOS_ERR_NOT_REGULAR_FILE, path + " is a named pipe, not a regular file");
+    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        set_error(DOS_ERR_NOT_REGULAR_FILE, path + " is a device, not a regular file");
+    else if (S_ISSOCK(st.st_mode))
+        set_error(DOS_ERR_NOT_REGULAR_FILE, path + " is a socket, not a regular file");
     else
         set_error(DOS_ERR_NOT_REGULAR_FILE, path + " is not a regular file");
 }

@@ -47,6 +47,9 @@ watcher_outcome watch_until_change(carrier_watcher* w)
         carrier_state state = read_carrier_and_wait_value(w->watch, &value);
         if (state == CARRIER_LOST) return WATCHER_CARRIER_LOST;
         if (state == CARRIER_UNKNOWN) return WATCHER_READ_FAILED;
+        // A new status file is woken through its own mapping, never this
+        // one: the fallback read notices it.
+        if (status_file_replaced(w->watch)) return WATCHER_FILE_REPLACED;
 
         // Sleeps until the BBS wakes the word, the word differs from the
         // value just read, or the interval ends; then reads again.

@@ -28,6 +28,7 @@ enum watcher_outcome {
     WATCHER_READ_FAILED,   // the word could not be read (reported once on stderr)
     WATCHER_WAIT_FAILED,   // the kernel refused the futex wait (the file shrank below the page)
     WATCHER_STOPPED,       // asked to stop
+    WATCHER_FILE_REPLACED, // another file now stands under the status file's path
 };
 
 struct carrier_watcher {

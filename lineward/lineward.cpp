@@ -203,6 +203,29 @@ bool open_status_watch(const std::string& path, uint32_t watch_address, status_w
     watch->fd = fd;
     watch->offset = offset;
     watch->trouble_reported = false;
+    watch->path = path;
+    watch->watch_address = watch_address;
+    watch->device = st.st_dev;
+    watch->inode = st.st_ino;
+    return true;
+}
+
+bool status_file_replaced(const status_watch* watch)
+{
+    if (watch->fd < 0 || watch->path.empty()) return false;
+    struct stat st;
+    if (stat(watch->path.c_str(), &st) != 0) return false;
+    return st.st_dev != watch->device || st.st_ino != watch->inode;
+}
+
+bool follow_replaced_status_file(status_watch* watch)
+{
+    if (!status_file_replaced(watch)) return false;
+    const std::string path = watch->path;
+    std::string error;
+    if (!open_status_watch(path, watch->watch_address, watch, &error)) return false;
+    map_status_word(watch);
+    fprintf(stderr, "lineward: status file %s was replaced; watching the new one\n", path.c_str());
     return true;
 }
 
@@ -355,6 +378,7 @@ struct door_run {
     int signal_fd = -1;
     int watcher_fd = -1;    // eventfd of the watcher thread while it runs, or -1
     bool watcher_done = false;  // the watcher thread has told its outcome
+    bool terminated = false;    // SIGTERM came to lineward itself
     int terminal_fd = -1;   // terminal handed to the door, or -1
     pid_t guardian = -1;    // ends the group should lineward be killed, or -1
     int guardian_fd = -1;   // lineward's end of the guardian's pipe
@@ -382,6 +406,7 @@ void handle_signals(door_run* run)
     while (read(run->signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         int sig = static_cast<int>(info.ssi_signo);
         if (sig != SIGCHLD && run->group > 0) kill(-run->group, sig);
+        if (sig == SIGTERM) run->terminated = true;
     }
     reap_children(run);
 }
@@ -666,21 +691,42 @@ int run_watched(const std::vector<std::string>& interpreter_args, status_watch* 
     while (!run.child_done) {
         wait_for_event(&run, method == WATCH_POLLING ? LINEWARD_POLL_MS : -1);
         if (run.child_done) break;
+        if (run.terminated) {
+            // Ended like a lost carrier: the grace time, then SIGKILL. A
+            // door that ignores the signal never keeps lineward waiting.
+            end_everything(&run, LINEWARD_GRACE_MS);
+            break;
+        }
         bool lost = false;
         if (method == WATCH_SLEEPING && run.watcher_done) {
             run.watcher_fd = -1;
-            // Any other end (the word could not be read or slept on): from
-            // here on the word is read every few milliseconds, as without a
-            // mapping.
-            lost = stop_carrier_watcher(&watcher) == WATCHER_CARRIER_LOST;
+            run.watcher_done = false;
+            const watcher_outcome outcome = stop_carrier_watcher(&watcher);
+            lost = outcome == WATCHER_CARRIER_LOST;
+            // A replaced status file is watched anew, asleep when its word
+            // can be mapped. Any other end (the word could not be read or
+            // slept on): from here on the word is read every few
+            // milliseconds, as without a mapping.
             method = WATCH_POLLING;
+            if (outcome == WATCHER_FILE_REPLACED && follow_replaced_status_file(watch) &&
+                start_carrier_watcher(&watcher, watch, fallback_ms)) {
+                method = WATCH_SLEEPING;
+                run.watcher_fd = watcher.event_fd;
+            }
         } else if (method == WATCH_POLLING) {
+            if (follow_replaced_status_file(watch) && start_carrier_watcher(&watcher, watch, fallback_ms)) {
+                method = WATCH_SLEEPING;
+                run.watcher_fd = watcher.event_fd;
+                continue;
+            }
             lost = read_carrier(watch) == CARRIER_LOST;
         }
         if (lost) {
             ended = true;
             method = WATCH_NONE;
             end_everything(&run, LINEWARD_GRACE_MS);
+            // Whatever could not be ended in the kill time is not waited for.
+            break;
         }
     }
     run.watcher_fd = -1;
@@ -691,7 +737,9 @@ int run_watched(const std::vector<std::string>& interpreter_args, status_watch* 
 
     if (run.terminal_fd >= 0) tcsetpgrp(run.terminal_fd, getpgrp());
     restore_signals(&signals);
-    return ended ? LINEWARD_EXIT_ENDED : exit_status_of(run.child_status);
+    if (ended) return LINEWARD_EXIT_ENDED;
+    if (run.terminated) return 128 + SIGTERM;
+    return exit_status_of(run.child_status);
 }
 
 int lineward_main(int argc, char** argv, int fallback_ms)

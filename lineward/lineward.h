@@ -90,6 +90,14 @@ struct status_watch {
     uint64_t offset = 0;
     bool trouble_reported = false;  // a failed read was reported once already
 
+    // The path it was opened by, the word's address and the identity
+    // (device and inode) of the file open now: a file deleted and created
+    // again, or renamed over, under that path is a new file to watch.
+    std::string path;
+    uint32_t watch_address = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+
     // Shared read-only mapping of the page that holds the word, and the
     // aligned 32-bit word in it that the BBS wakes (null when not mapped).
     // Only the kernel looks at it, as a futex: the word is always read with
@@ -111,6 +119,18 @@ enum carrier_state { CARRIER_PRESENT, CARRIER_LOST, CARRIER_UNKNOWN };
 // file, unreadable, or too short to hold the word.
 bool open_status_watch(const std::string& path, uint32_t watch_address, status_watch* watch,
                        std::string* error);
+
+// Whether another file than the open one now stands under the watch's path
+// (the status file was deleted and created again, or renamed over): its
+// device and inode differ. A path with no file under it (between a delete
+// and the new file) is no replacement yet.
+bool status_file_replaced(const status_watch* watch);
+
+// When the status file was replaced, opens the new one in its place (and
+// maps its word when it can be mapped) and says so once on stderr; true then.
+// A new file that cannot be used yet (still too short, unreadable) leaves
+// the old one watched, and false: the next read tries again.
+bool follow_replaced_status_file(status_watch* watch);
 
 // Reads the word now. CARRIER_UNKNOWN when it cannot be read (the file was
 // truncated, an I/O error); the first such failure is reported on stderr.
@@ -138,10 +158,15 @@ std::vector<std::string> build_interpreter_args(const char* comspec,
 // SIGQUIT and SIGTERM to that group, and (when watch is not null) ends the
 // group once when the carrier is lost. A watch whose word is mapped is slept
 // on, with a read at least every fallback_ms; else the word is read every
-// LINEWARD_POLL_MS. A guardian process ends the group should lineward be
-// killed meanwhile. Waits until the interpreter and every process it left
-// behind are gone. Returns lineward's exit status: 0 when the carrier was
-// lost, else the interpreter's exit code (128 + the signal number when a
+// LINEWARD_POLL_MS. A status file replaced meanwhile is followed
+// (follow_replaced_status_file). SIGTERM to lineward ends the door as a lost
+// carrier does: after the signal is passed on, the group has the same grace
+// time, then is killed; lineward never waits for a door that ignores it. A
+// guardian process ends the group should lineward be killed meanwhile. Waits
+// until the interpreter and every process it left behind are gone (at most
+// the grace and kill times once it ends them). Returns lineward's exit
+// status: 0 when the carrier was lost, 128 + SIGTERM when SIGTERM ended the
+// door, else the interpreter's exit code (128 + the signal number when a
 // signal ended it), 255 when it could not be started.
 int run_watched(const std::vector<std::string>& interpreter_args, status_watch* watch,
                 int fallback_ms = LINEWARD_FALLBACK_MS);

@@ -40,6 +40,10 @@ struct line_editor {
     bool insert = false;
     int col = 0, row = 0;  // screen cell of the first character (0-based)
     uint8_t attr = 0;      // console attribute
+    // A value longer than the field opens cut; this is what was shown, so
+    // that accepting it as it is keeps the whole value.
+    bool opened_cut = false;
+    std::string shown_cut;
 
     int len() const { return int(text.size()); }
     bool has(int flag) const { return (kmode & flag) != 0; }
@@ -164,6 +168,13 @@ uint16_t wait_first_key(edit_end* mouse)
 
 int accept(line_editor& e)
 {
+    if (e.opened_cut && e.text == e.shown_cut) {
+        // The value was longer than the field and is left as it was shown:
+        // keep all of it rather than store the part that fitted. The result
+        // is the length shown, as for any value accepted untouched.
+        cursor_shape(CURSOR_HIDDEN);
+        return e.len();
+    }
     const int typed_len = e.len();
     std::vector<char> result(e.text.begin(), e.text.end());
     result.push_back('\0');
@@ -208,6 +219,9 @@ int edit_line(char* buf, int max, int kmode)
 
     if (e.has(FIELD_EDIT)) {
         e.text.assign(buf, strnlen(buf, size_t(e.max)));
+        e.opened_cut = buf[e.text.size()] != '\0';
+        if (e.opened_cut)
+            e.shown_cut = e.text;
         e.pos = e.len();
         show_from(e, 0, 0, make_attr(colour_back, 7));
         place_cursor(e);
@@ -221,6 +235,7 @@ int edit_line(char* buf, int max, int kmode)
             return cancel();
         if (is_printable_first_key(key)) {
             // The first character replaces the old value.
+            e.opened_cut = false;
             const int old_len = e.len();
             e.text.clear();
             e.pos = 0;

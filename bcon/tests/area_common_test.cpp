@@ -158,6 +158,83 @@ TEST_P(AreaLeave, EscOnSaveChangesStaysAndNoLeavesTheFilesAlone) {
 INSTANTIATE_TEST_SUITE_P(Areas, AreaLeave, ::testing::ValuesIn(AREAS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Numbers beyond their field --------------------------------------------------------
+
+// A number field and a value typed into it that its field cannot hold.
+struct number_case {
+    const char* name;
+    void (*editor)();
+    std::function<void()> to_menu;  // from the area's menu to the menu that holds the field
+    int item;                       // the field's line in that menu
+    const char* typed;
+    const char* label;    // the field's line, as it begins
+    const char* message;  // the refusal, naming the largest value
+    std::vector<const char*> files;  // none is written
+};
+
+void PrintTo(const number_case& c, std::ostream* os) { *os << c.name; }
+
+void to_node_1() { keys({KEY_HOME_CODE, KEY_ENTER_CODE}); }
+void to_first_result_code() {
+    to_node_1();
+    pick(9);  // Modem Configuration...
+    pick(9);  // Result Codes...
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});
+}
+
+const number_case NUMBERS[] = {
+    {"min_connect_rate_99999", edit_nodes, to_node_1, 3, "99999", "Minimum Connect Rate", "Maximum is 65535",
+     {"../NODE1/NODE.CNF", "MAIN.CNF"}},
+    {"min_connect_rate_65536", edit_nodes, to_node_1, 3, "65536", "Minimum Connect Rate", "Maximum is 65535",
+     {"../NODE1/NODE.CNF", "MAIN.CNF"}},
+    {"result_rate_70000", edit_nodes, to_first_result_code, 1, "70000", "Modem Connect Rate", "Maximum is 65535",
+     {"../NODE1/NODE.CNF"}},
+    {"result_cps_65536", edit_nodes, to_first_result_code, 2, "65536", "Modem Average CPS", "Maximum is 65535",
+     {"../NODE1/NODE.CNF"}},
+    {"sub_purge_age_99999", message_groups_menu,
+     [] {
+         pick(0);  // Main
+         pick(4);  // Sub-boards...
+         keys({KEY_HOME_CODE, KEY_ENTER_CODE});
+     },
+     12, "99999", "Purge by Age", "Maximum is 65535", {"MSGS.CNF"}},
+    {"mail_purge_age_99999", message_options_menu, [] {}, 3, "99999", "Purge E-mail by Age", "Maximum is 65535",
+     {"MSGS.CNF", "MAIN.CNF"}},
+    {"min_free_disk_70000", file_options_menu, [] {}, 0, "70000", "Min Bytes Free Disk Space", "Maximum is 65535",
+     {"FILE.CNF"}},
+};
+
+class NumberField : public AreaScreen, public ::testing::WithParamInterface<number_case> {};
+
+// Typed beyond what the field holds: refused with a message naming the
+// largest value; the line shows the old value, nothing counts as changed and
+// no file is written.
+TEST_P(NumberField, ABeyondItsFieldIsRefusedAndTheOldValueKept) {
+    const number_case& c = GetParam();
+    std::vector<std::string> before;
+    for (const char* file : c.files) before.push_back(file_bytes(file));
+    c.to_menu();
+    snapshot();
+    pick(c.item);
+    type(std::string(c.typed) + "\r");
+    snapshot();
+    keys({KEY_ENTER_CODE});  // the message
+    snapshot();
+    c.editor();  // left with ESC: no "Save Changes" follows
+    EXPECT_EQ(script_screen::pending(), 0u) << script_screen::dump();
+    const auto& shots = script_screen::shots();
+    ASSERT_EQ(shots.size(), 3u);
+    const std::string old_line = line_from(shots[0], c.label, 34);
+    ASSERT_FALSE(old_line.empty()) << shots[0];
+    EXPECT_TRUE(shows(shots[1], c.message)) << shots[1];
+    EXPECT_EQ(line_from(shots[2], c.label, 34), old_line) << shots[2];
+    EXPECT_EQ(changes, 0);
+    for (size_t i = 0; i < c.files.size(); ++i) EXPECT_EQ(file_bytes(c.files[i]), before[i]) << c.files[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, NumberField, ::testing::ValuesIn(NUMBERS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Lists of records ---------------------------------------------------------------------
 
 struct list_case {
@@ -167,6 +244,9 @@ struct list_case {
     std::function<void(int)> fill;     // give the list n records
     std::function<int()> count;
     const char* first_line;            // how the first filled record reads
+    // ESC in the first input of an insert inserts the proposed value (the
+    // system addresses); elsewhere it adds nothing.
+    bool esc_inserts = false;
 };
 
 void PrintTo(const list_case& c, std::ostream* os) { *os << c.name; }
@@ -269,7 +349,7 @@ const list_case LISTS[] = {
      [](int n) {
          for (int i = 0; i < n; ++i) *list_append(msgs_cfg.fido_addrs) = fido_address{1, 2, uint16_t(i), 0};
      },
-     [] { return int(msgs_cfg.fido_addrs.count); }, "Main     1:2/0"},
+     [] { return int(msgs_cfg.fido_addrs.count); }, "Main     1:2/0", true},
     {"postlink_hubs", edit_postlink, [] { pick(0); },
      [](int n) {
          for (int i = 0; i < n; ++i)
@@ -367,8 +447,8 @@ TEST_P(RecordList, AnInsertLeftWithEscAddsNothing) {
     type("AB\x1b");
     list.open();
     EXPECT_EQ(script_screen::pending(), 0u);
-    EXPECT_EQ(list.count(), 1);
-    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(list.count(), list.esc_inserts ? 2 : 1);
+    EXPECT_EQ(changes, list.esc_inserts ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, RecordList, ::testing::ValuesIn(LISTS),

@@ -328,6 +328,50 @@ TEST_F(MessageAreas, InsertedSubboardGoesBeforeTheItemOrAfterAllSubboardsAndGets
               SUB_STATUS_PENDING | SUB_FAST_ALLOC | SUB_DEFAULT_SCAN | SUB_QUOTING | SUB_TO_USER_PROMPT);
 }
 
+// A text longer than its input (a file another program wrote) and a FidoNet
+// address with five digits in every part, each confirmed untouched: both
+// stay whole, and nothing counts as changed. An edit of the text shown cut
+// stores what was edited; an address with five-digit parts can be typed.
+TEST_F(MessageAreas, ALongTextAndAFiveDigitAddressConfirmedUntouchedStayWhole) {
+    const std::string long_dir = "D:\\" + std::string(55, 'S') + "\\";  // 59 characters, the input takes 50
+    set_field(msgs_cfg.subs[0]->data_dir, long_dir.c_str());
+    msgs_cfg.subs[0]->fido_addr = fido_address{12345, 12345, 12345, 12345};
+    const subboard before = *msgs_cfg.subs[0];
+    open_subs(0);
+    keys({KEY_ENTER_CODE});  // General
+    pick(S_DIR);
+    snapshot();
+    keys({KEY_ENTER_CODE});
+    pick(S_NETWORK);
+    pick(7);  // FidoNet Address
+    snapshot();
+    keys({KEY_ENTER_CODE});
+    // The menus remember their lines for the run: left on their first.
+    keys({KEY_HOME_CODE, KEY_ESC_CODE, KEY_HOME_CODE, KEY_ESC_CODE});
+    keys({KEY_ESC_CODE, KEY_ESC_CODE, KEY_ESC_CODE});  // no Save Changes follows
+    run();
+    ASSERT_EQ(script_screen::shots().size(), 2u);
+    EXPECT_TRUE(shows(script_screen::shots()[0], long_dir.substr(0, 50))) << script_screen::shots()[0];
+    EXPECT_TRUE(shows(script_screen::shots()[1], "FidoNet Address: 12345:12345/12345.12345"))
+        << script_screen::shots()[1];
+    EXPECT_EQ(std::string(msgs_cfg.subs[0]->data_dir), long_dir);
+    EXPECT_EQ(std::memcmp(&msgs_cfg.subs[0]->fido_addr, &before.fido_addr, sizeof before.fido_addr), 0);
+    EXPECT_EQ(changes, 0);
+
+    open_subs(0);
+    keys({KEY_ENTER_CODE});
+    pick(S_DIR);
+    keys({KEY_END_CODE, KEY_BS_CODE, KEY_ENTER_CODE});  // the shown 50 characters, less one
+    pick(S_NETWORK);
+    pick(7);
+    type("23456:23456/23456.23456\r");
+    keys({KEY_HOME_CODE, KEY_ESC_CODE, KEY_HOME_CODE, KEY_ESC_CODE});
+    leave_not_saving();
+    run();
+    EXPECT_EQ(std::string(msgs_cfg.subs[0]->data_dir), long_dir.substr(0, 49));
+    EXPECT_STREQ(fido_address_text(msgs_cfg.subs[0]->fido_addr), "23456:23456/23456.23456");
+}
+
 TEST_F(MessageAreas, ASubboardAddedToAnEmptyGroupIsNotNamedByADamagedHubEntry) {
     set_groups(msgs_cfg, 2);
     set_subs(msgs_cfg, {{0, "A", 0}, {0, "B", 1}});

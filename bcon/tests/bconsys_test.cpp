@@ -204,15 +204,19 @@ TEST_F(SystemArea, PasswordIsTypedMaskedStoredInUpperCaseAndNeverShown) {
     expect_saved({{OFF_SYS_PASSWORD, str_bytes("HUNTER2", 41)}});
 }
 
-TEST_F(SystemArea, NumbersKeepTheLowBitsOfTheirFieldAndLongTextStaysInItsField) {
+TEST_F(SystemArea, NumbersBeyondTheirFieldAreRefusedAndLongTextStaysInItsField) {
+    const uint16_t keep_days = main_cfg.keep_deleted_days;
     pick(5);
-    type("99999\r");  // 16-bit field: 99999 & 0xFFFF
+    type("99999\r");  // 16-bit field: refused, the old value stays
+    snapshot();
+    press({KEY_ENTER_CODE});
     pick(0);
     type(std::string(60, 'x') + "\r");  // at most 40 characters
     run_and_save();
-    EXPECT_EQ(main_cfg.keep_deleted_days, 99999 & 0xFFFF);
+    EXPECT_TRUE(shows(script_screen::shots()[0], "Maximum is 65535")) << script_screen::shots()[0];
+    EXPECT_EQ(main_cfg.keep_deleted_days, keep_days);
     EXPECT_EQ(std::string(main_cfg.bbs_name), std::string(40, 'x'));
-    expect_saved({{0, str_bytes(std::string(40, 'x'), 41)}, {B + 336, u16_bytes(99999 & 0xFFFF)}});
+    expect_saved({{0, str_bytes(std::string(40, 'x'), 41)}});
 }
 
 // A value wider than its input (written by another program) shows cut;
@@ -425,14 +429,21 @@ TEST_F(SystemArea, AdvancedOptionsInputsLeaveNoDrawingBehind) {
     }
 }
 
-TEST_F(SystemArea, WarningDaysOf300AreStoredAs44) {
+TEST_F(SystemArea, WarningDaysOf300AreRefusedAndTheOldValueKept) {
+    main_cfg.expire_warn_days = 30;
+    ASSERT_TRUE(write_main_cnf());
+    saved_before = main_bytes();
     pick(10);
     pick(8);
-    type("300\r");
-    press({KEY_ESC_CODE});
-    run_and_save();
-    EXPECT_EQ(main_cfg.expire_warn_days, 44);
-    expect_saved({{OFF_EXPIRE_WARN_DAYS, std::string(1, char(44))}});
+    type("300\r");  // an 8-bit field
+    snapshot();
+    press({KEY_ENTER_CODE});
+    press({KEY_ESC_CODE, KEY_ESC_CODE});  // no Save Changes prompt follows
+    edit_system_config();
+    EXPECT_EQ(script_screen::pending(), 0u);
+    EXPECT_TRUE(shows(script_screen::shots()[0], "Maximum is 255")) << script_screen::shots()[0];
+    EXPECT_EQ(main_cfg.expire_warn_days, 30);
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(SystemArea, AdvancedOptionsLines) {
@@ -484,12 +495,17 @@ TEST_F(SystemArea, AnInvalidSifNameIsRefusedAndAValidOneStored) {
     EXPECT_EQ(changes, 1);
 }
 
-TEST_F(SystemArea, NumbersTooLargeForA32BitFieldTakeItsLargestValue) {
+TEST_F(SystemArea, NumbersTooLargeForA32BitFieldAreRefused) {
+    main_cfg.credits_per_dollar = 1000;
     pick(5);
     type("9999999999\r");
+    snapshot();
+    press({KEY_ENTER_CODE});
     press({KEY_ESC_CODE});
     edit_advanced_options();
-    EXPECT_EQ(main_cfg.credits_per_dollar, 4294967295u);
+    EXPECT_TRUE(shows(script_screen::shots()[0], "Maximum is 4294967295")) << script_screen::shots()[0];
+    EXPECT_EQ(main_cfg.credits_per_dollar, 1000u);
+    EXPECT_EQ(changes, 0);
 }
 
 // ---- New User Values -------------------------------------------------------------------
@@ -685,10 +701,13 @@ TEST_F(SystemArea, FreeCreditsTakeTheLeadingNumber) {
     EXPECT_EQ(main_cfg.levels[3].free_credits_per_day, 12u * 1024);
     pick(3);
     pick(6);
-    type("99999999\r");
+    type("99999999\r");  // more kilobytes than 32 bits of bytes hold: refused
+    snapshot();
+    press({KEY_ENTER_CODE});
     press({KEY_ESC_CODE});
     edit_level_values();
-    EXPECT_EQ(main_cfg.levels[3].free_credits_per_day, 4294966272u);
+    EXPECT_TRUE(shows(script_screen::shots()[0], "Maximum is 4194303")) << script_screen::shots()[0];
+    EXPECT_EQ(main_cfg.levels[3].free_credits_per_day, 12u * 1024);
 }
 
 // ---- Expired Account and Quick-Validation Values ------------------------------------

@@ -185,7 +185,41 @@ TEST_F(ChatFeatures, GuruInsertAndDeleteKeepChannelsOnTheirGuru) {
     EXPECT_STREQ(chat_cfg.gurus[0]->name, "First");
     EXPECT_STREQ(chat_cfg.gurus[1]->name, "Second");
     EXPECT_EQ(chat_cfg.channels[1]->guru, 1) << "still Second";
-    EXPECT_EQ(chat_cfg.channels[0]->guru, 0) << "its guru was deleted: the first one";
+    EXPECT_GE(chat_cfg.channels[0]->guru, chat_cfg.gurus.count) << "its guru was deleted: it names none";
+}
+
+// A channel whose guru or action set was deleted names no record, shows an
+// empty value, and still names none after gurus and sets are inserted
+// anywhere, the end of the list included.
+TEST_F(ChatFeatures, AChannelWhoseGuruOrSetWasDeletedNamesNoneAfterLaterInserts) {
+    pick(GURUS);
+    keys({KEY_HOME_CODE, KEY_DEL_CODE});  // "The Guru", the only one
+    keys({KEY_HOME_CODE, KEY_INS_CODE});
+    type("New Guru\r\r");
+    keys({KEY_END_CODE, KEY_INS_CODE});
+    type("Last Guru\r\r");
+    keys({KEY_ESC_CODE});
+    pick(ACTIONS);
+    keys({KEY_HOME_CODE, KEY_DEL_CODE});  // "Default", the only one
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});  // Yes, with its three actions
+    keys({KEY_HOME_CODE, KEY_INS_CODE});
+    type("Polite\r");
+    keys({KEY_END_CODE, KEY_INS_CODE});
+    type("Rude\r");
+    keys({KEY_ESC_CODE});
+    pick(CHANNELS);
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});
+    snapshot();
+    keys({KEY_ESC_CODE});
+    leave(1, true);
+    run();
+    ASSERT_EQ(chat_cfg.gurus.count, 2);
+    ASSERT_EQ(chat_cfg.action_sets.count, 2);
+    EXPECT_GE(chat_cfg.channels[0]->guru, 2);
+    EXPECT_GE(chat_cfg.channels[0]->action_set, 2);
+    const std::string& shot = only_shot();
+    EXPECT_EQ(line_from(shot, "Channel Guru", 35), "Channel Guru                       ") << shot;
+    EXPECT_EQ(line_from(shot, "Channel Action Set", 35), "Channel Action Set                 ") << shot;
 }
 
 TEST_F(ChatFeatures, ACopiedChannelKeepsItsGuruAcrossAnInsert) {
@@ -215,15 +249,38 @@ TEST_F(ChatFeatures, DeletingAnActionSetTakesItsActionsAndKeepsTheOthersOnTheirS
     second->action_set = 1;
     pick(ACTIONS);
     keys({KEY_HOME_CODE, KEY_DEL_CODE});
+    snapshot();
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});  // Yes
     leave(1, true);
     run();
+    EXPECT_TRUE(shows(only_shot(), "Delete the set and its 4 chat actions?")) << only_shot();
     ASSERT_EQ(chat_cfg.action_sets.count, 1);
     EXPECT_STREQ(chat_cfg.action_sets[0]->name, "Second");
     EXPECT_EQ(actions(), (std::vector<std::string>{"HUG@0"}));
     EXPECT_EQ(chat_cfg.channels[1]->action_set, 0) << "still Second";
-    EXPECT_EQ(chat_cfg.channels[0]->action_set, 0) << "its set was deleted: the first one";
+    EXPECT_EQ(chat_cfg.channels[0]->action_set, 1) << "its set was deleted: it names none";
     EXPECT_EQ(list_in_file(1), u16_field(1) + str_field("Second", 26));
     EXPECT_EQ(list_in_file(2), u16_field(1) + action_record(0, "HUG", "%s does HUG"));
+}
+
+// The question before a set goes with its actions starts on No; No and ESC
+// keep everything as it was.
+TEST_F(ChatFeatures, DeletingASetWithActionsIsAskedFirstNoFirst) {
+    for (const std::vector<uint16_t>& answer : {std::vector<uint16_t>{KEY_ENTER_CODE},
+                                                std::vector<uint16_t>{KEY_ESC_CODE}}) {
+        pick(ACTIONS);
+        keys({KEY_HOME_CODE, KEY_DEL_CODE});
+        snapshot();
+        for (uint16_t key : answer) keys({key});
+        leave_unchanged(1);
+        run();
+        EXPECT_TRUE(shows(script_screen::shots().back(), "Delete the set and its 3 chat actions?"))
+            << script_screen::shots().back();
+        ASSERT_EQ(chat_cfg.action_sets.count, 1);
+        EXPECT_EQ(actions(), (std::vector<std::string>{"WAVE@0", "SMILE@0", "BOW@0"}));
+        EXPECT_EQ(chat_cfg.channels[0]->action_set, 0);
+        EXPECT_EQ(changes, 0);
+    }
 }
 
 TEST_F(ChatFeatures, InsertingAnActionSetKeepsActionsAndChannelsOnTheirSet) {

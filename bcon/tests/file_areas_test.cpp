@@ -549,6 +549,22 @@ TEST_F(FileAreas, SlowMediaDeviceYesOffersOneAndKeepsItWhenCancelled) {
     EXPECT_EQ(file_cfg.dirs[0]->slow_device, 1);
 }
 
+// A device number wider than its two-digit input (from a file another
+// program wrote) confirmed untouched stays whole.
+TEST_F(FileAreas, ASlowMediaDeviceNumberWiderThanItsInputConfirmedUntouchedStays) {
+    file_cfg.dirs[0]->slow_device = 150;
+    open_dir(0, 0);
+    pick(DIR_TOGGLES);
+    pick(T_SLOW);
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});
+    snapshot();
+    keys({KEY_ENTER_CODE});
+    run();
+    EXPECT_TRUE(shows(shot(0), "Device Number: 15")) << shot(0);
+    EXPECT_EQ(file_cfg.dirs[0]->slow_device, 150);
+    EXPECT_EQ(changes, 0);
+}
+
 TEST_F(FileAreas, SlowMediaDeviceNumberAndNo) {
     file_cfg.dirs[0]->slow_device = 4;
     open_dir(0, 0);

@@ -116,13 +116,16 @@ TEST_F(FileOptions, PlainNumbersAreStoredAsTyped) {
     EXPECT_EQ(file_cfg.credit_on_download_pct, 25);
 }
 
-TEST_F(FileOptions, AFreeDiskSpaceTooLargeForItsFieldIsCappedNotWrapped) {
+TEST_F(FileOptions, AFreeDiskSpaceTooLargeForItsFieldIsRefusedNotCapped) {
+    file_cfg.min_free_disk_k = 1024;
     pick(MIN_FREE);
     type("70000\r");
-    leave_saving(1);
+    snapshot();
+    keys({KEY_ENTER_CODE});
     run();
-    reread();
-    EXPECT_EQ(file_cfg.min_free_disk_k, 65535);
+    EXPECT_TRUE(shows(shot(0), "Maximum is 65535")) << shot(0);
+    EXPECT_EQ(file_cfg.min_free_disk_k, 1024);
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(FileOptions, LeechZeroLeavesTheTimeAndShowsDisabled) {

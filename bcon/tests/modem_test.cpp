@@ -2,7 +2,11 @@
 // type index) and the "Modem Configuration" menu with its sub-menus.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -224,6 +228,32 @@ TEST_F(ModemFiles, OddBytesAreReadWithoutHarm) {
     EXPECT_STREQ(node_cfg.hangup_str, "ATH");
     EXPECT_EQ(messages.size(), 1u) << "the garbage line";
     EXPECT_EQ(node_cfg.results.count, 1);
+}
+
+// The first unknown lines are shown one by one, the rest counted and told
+// once; a file with fifty of them is no definition file: its reading stops
+// and nothing of it is kept.
+TEST_F(ModemFiles, UnknownLinesAreShownAFewAtATimeAndTooManyStopTheRead) {
+    std::string text = "INIT_STR KEPT\n";
+    for (int i = 0; i < 10; ++i) text += "NOISE" + std::to_string(i) + "\n";
+    import_text(text);
+    EXPECT_STREQ(node_cfg.init_str, "KEPT");
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], "ERROR: 'NOISE0' in TEST.MDM");
+    EXPECT_EQ(messages[2], "ERROR: 'NOISE2' in TEST.MDM");
+    EXPECT_EQ(messages[3], "ERROR: 10 unknown lines in all reading TEST.MDM");
+
+    messages.clear();
+    const size_t results_before = node_cfg.results.count;
+    text = "INIT_STR TAKEN\nRESULT 77 1 1 X\n";
+    for (int i = 0; i < 500; ++i) text += "NOISE" + std::to_string(i) + "\n";
+    write_mdm("BAD", text);
+    EXPECT_FALSE(import_modem_file("BAD"));
+    EXPECT_EQ(modem_file_open_failure(), "") << "reported already";
+    EXPECT_STREQ(node_cfg.init_str, "KEPT") << "nothing of the stopped file is kept";
+    EXPECT_EQ(node_cfg.results.count, results_before);
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[3], "ERROR: BAD.MDM: 50 unknown lines, nothing taken from it");
 }
 
 TEST_F(ModemFiles, TooManyResultCodesAreReportedOnce) {
@@ -552,6 +582,56 @@ TEST_F(ModemMenu, ImportMessages) {
     EXPECT_TRUE(shows(shot(1), "Imported")) << shot(1);
     EXPECT_STREQ(node_cfg.init_str, "ATZ");
     EXPECT_EQ(changes, 1);
+}
+
+// The file routines' messages shown in message boxes, as bcon shows them.
+void show_and_record(const char* text) {
+    messages.push_back(text);
+    show_message(text);
+}
+const cnf_reporter on_screen = {ignore, ignore, record_error, show_and_record};
+
+// A binary file given as a definition file: a few boxes, then the menu
+// again, with nothing imported and nothing to save.
+TEST_F(ModemMenu, ABinaryFileImportedLeavesTheMenuUsableWithinAFewKeys) {
+    cnf_set_reporter(&on_screen);
+    std::mt19937 random(23);
+    std::string bytes(1 << 20, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    write_mdm("RANDOM", bytes);
+    const std::string init_before = node_cfg.init_str;
+    pick(13);
+    type("random\r");
+    keys({KEY_ENTER_CODE, KEY_ENTER_CODE, KEY_ENTER_CODE, KEY_ENTER_CODE});  // three lines and the count
+    snapshot();
+    keys({KEY_ESC_CODE});
+    run();
+    EXPECT_LE(messages.size(), 4u);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("nothing taken from it"), std::string::npos) << messages.back();
+    EXPECT_TRUE(shows(shot(0), "Modem Configuration")) << shot(0);
+    EXPECT_FALSE(shows(shot(0), "ERROR")) << shot(0);
+    EXPECT_EQ(node_cfg.init_str, init_before);
+    EXPECT_EQ(changes, 0);
+}
+
+// Something other than a file under the name says what it is.
+TEST_F(ModemMenu, AnImportOfSomethingOtherThanAFileSaysWhatItIs) {
+    ASSERT_EQ(::mkfifo(ctrl_file("PIPE.MDM").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", ctrl_file("ZERO.MDM").c_str()), 0);
+    ASSERT_EQ(::mkdir(ctrl_file("DIR.MDM").c_str(), 0700), 0);
+    for (const char* name : {"pipe", "zero", "dir"}) {
+        pick(13);
+        type(std::string(name) + "\r");
+        snapshot();
+        keys({KEY_ENTER_CODE});
+    }
+    keys({KEY_ESC_CODE});
+    run();
+    EXPECT_TRUE(shows(shot(0), "PIPE.MDM is a named pipe, not a regular file")) << shot(0);
+    EXPECT_TRUE(shows(shot(1), "ZERO.MDM is a device, not a regular file")) << shot(1);
+    EXPECT_TRUE(shows(shot(2), "DIR.MDM is a directory")) << shot(2);
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(ModemMenu, ExportLeavesNothingToSave) {

@@ -169,6 +169,23 @@ struct calls_case {
     const char* line;
 };
 
+// A damaged call-out time above 99:59 shows cut to the field; Enter on it
+// untouched leaves it as it was, with no message and no change.
+TEST_F(Networks, ACallOutTimeWiderThanItsFieldConfirmedUntouchedStays) {
+    qwk_hub& hub = add_hub("HUB");
+    hub.call_time = 6000;  // 100:00
+    pick(SCHEDULE);
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});  // Yes: a specific time
+    snapshot();
+    keys({KEY_ENTER_CODE});
+    keys({KEY_ESC_CODE});
+    edit_qwk_hub(0);
+    done();
+    EXPECT_TRUE(shows(last_shot(), "(HH:MM): 100:0")) << last_shot();
+    EXPECT_EQ(hub.call_time, 6000);
+    EXPECT_EQ(changes, 0);
+}
+
 TEST_F(Networks, CallOutsPerDay) {
     const calls_case cases[] = {
         {"3", 480, "Call-out Frequency         3 times a day"},
@@ -531,17 +548,38 @@ TEST_F(Networks, EditedAddressesAreReadBack) {
     EXPECT_STREQ(fido_address_text(*msgs_cfg.fido_addrs[1]), "1:234/0");
 }
 
-TEST_F(Networks, EscOrEmptyOnInsertAddsNoAddress) {
+// An empty result ends the insert; any other, ESC included, inserts (ESC:
+// the proposed main address, or 1:1/0 when there is none).
+TEST_F(Networks, AnEmptyInsertAddsNoAddressButEscInsertsTheProposedOne) {
     add_address(1, 234, 5, 0);
     pick(ADDRESSES);
-    keys({KEY_INS_CODE, KEY_ESC_CODE});
     keys({KEY_INS_CODE});
     type("\x18\r");
-    keys({KEY_DEL_CODE});  // Del on the only address
+    keys({KEY_ESC_CODE, KEY_ESC_CODE});
+    edit_fido_settings();
+    EXPECT_EQ(msgs_cfg.fido_addrs.count, 1);
+    EXPECT_EQ(changes, 0);
+
+    pick(ADDRESSES);
+    keys({KEY_END_CODE, KEY_INS_CODE});  // on the blank line
+    type("2:3/4");
+    keys({KEY_ESC_CODE});
+    keys({KEY_ESC_CODE, KEY_ESC_CODE});
+    edit_fido_settings();
+    ASSERT_EQ(msgs_cfg.fido_addrs.count, 2);
+    EXPECT_STREQ(fido_address_text(*msgs_cfg.fido_addrs[1]), "1:234/5") << "the text proposed, not the one typed";
+    EXPECT_EQ(changes, 1);
+
+    changes = 0;
+    list_remove(msgs_cfg.fido_addrs, 1);
+    list_remove(msgs_cfg.fido_addrs, 0);
+    pick(ADDRESSES);
+    keys({KEY_INS_CODE, KEY_ESC_CODE});
     keys({KEY_ESC_CODE, KEY_ESC_CODE});
     edit_fido_settings();
     done();
-    EXPECT_EQ(msgs_cfg.fido_addrs.count, 0);
+    ASSERT_EQ(msgs_cfg.fido_addrs.count, 1);
+    EXPECT_STREQ(fido_address_text(*msgs_cfg.fido_addrs[0]), "1:1/0");
     EXPECT_EQ(changes, 1);
 }
 
@@ -589,6 +627,30 @@ TEST_F(Networks, DefaultOutboundAddress) {
     done();
     EXPECT_EQ(msgs_cfg.fido_default_outbound.zone, 0);
     EXPECT_EQ(changes, 1);
+}
+
+// ESC in the address field of an outbound address already set reads the
+// text back and counts as a change; an empty field changes nothing.
+TEST_F(Networks, EscOnTheOutboundAddressCountsAsAChange) {
+    msgs_cfg.fido_default_outbound = fido_address{2, 345, 6, 0};
+    pick(OUTBOUND);
+    keys({KEY_ENTER_CODE});  // Yes, already set
+    type("9:9/9");
+    keys({KEY_ESC_CODE});
+    keys({KEY_ESC_CODE});
+    edit_fido_settings();
+    EXPECT_STREQ(fido_address_text(msgs_cfg.fido_default_outbound), "2:345/6");
+    EXPECT_EQ(changes, 1);
+
+    changes = 0;
+    pick(OUTBOUND);
+    keys({KEY_ENTER_CODE});
+    type("\x18\r");  // emptied
+    keys({KEY_ESC_CODE});
+    edit_fido_settings();
+    done();
+    EXPECT_STREQ(fido_address_text(msgs_cfg.fido_default_outbound), "2:345/6");
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(Networks, NoWhenNoOutboundIsSetChangesNothing) {

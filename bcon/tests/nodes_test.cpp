@@ -276,6 +276,24 @@ TEST_F(Nodes, PastingNodeTwoOntoNodeFive) {
     EXPECT_EQ(changes, 0) << "nothing is left to save after the node list";
 }
 
+// Put Item counts as a change: Enter on a node afterwards, then ESC in its
+// menu, asks "Save Changes".
+TEST_F(Nodes, PutItemThenEnterOnANodeAsksSaveChanges) {
+    make_nodes(3);
+    keys({KEY_HOME_CODE, KEY_DOWN_CODE, KEY_F5});
+    keys({KEY_END_CODE, KEY_F6});  // onto node 3
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});  // Node 1
+    keys({KEY_ESC_CODE});
+    snapshot();
+    keys({KEY_END_CODE, KEY_ENTER_CODE});  // No
+    keys({KEY_ESC_CODE});
+    run();
+    ASSERT_EQ(script_screen::shots().size(), 1u);
+    EXPECT_TRUE(shows(script_screen::shots()[0], "Save Changes")) << script_screen::shots()[0];
+    EXPECT_EQ(text_at(node_bytes(3), NODE_NAME_AT, 41), "Node 2");
+    EXPECT_EQ(changes, 0) << "nothing is left to save after the node list";
+}
+
 // The node menu of node 1: Enter on the list, then keys in the menu.
 class NodeMenu : public Nodes {
 protected:

@@ -527,20 +527,25 @@ TEST_F(ProgramSections, DeletingAProgramRemovesOnlyIt) {
     EXPECT_EQ(program_names(), (std::vector<std::string>{"Chess", "Zip"}));
 }
 
-TEST_F(ProgramSections, LargeCostIsCappedAndInvalidProgramCodeRefused) {
+TEST_F(ProgramSections, LargeCostAndInvalidProgramCodeAreRefused) {
     add_sections({"Games"});
     add_programs({{"Chess", 0}});
+    xtrn_cfg.programs[0]->cost = 25;
     open_programs_of(0);
     keys({KEY_ENTER_CODE});
     pick(COST);
     type("9999999999\r");
+    snapshot();
+    keys({KEY_ENTER_CODE});  // "Maximum is 4294967295"
     pick(CODE);
     type("A B\r");
     keys({KEY_ENTER_CODE});  // "Invalid Code"
-    leave(4, false);
+    leave_unchanged(4);
     run();
-    EXPECT_EQ(xtrn_cfg.programs[0]->cost, 4294967295u);
+    EXPECT_TRUE(shows(script_screen::shots()[0], "Maximum is 4294967295")) << script_screen::shots()[0];
+    EXPECT_EQ(xtrn_cfg.programs[0]->cost, 25u);
     EXPECT_STREQ(xtrn_cfg.programs[0]->code, "CHESS");
+    EXPECT_EQ(changes, 0);
 }
 
 // ---- External Editors -------------------------------------------------------------------

@@ -163,8 +163,8 @@ TEST_F(DefaultBbs, SpecialFileInPlaceOfAConfigurationFileIsRefusedAtOnce) {
         const char* what;
         const char* reason;
     };
-    const special_kind kinds[] = {{"fifo", " is not a regular file\r\n"},
-                                  {"urandom", " is not a regular file\r\n"},
+    const special_kind kinds[] = {{"fifo", " is a named pipe, not a regular file\r\n"},
+                                  {"urandom", " is a device, not a regular file\r\n"},
                                   {"directory", " is a directory\r\n"}};
     enter_ctrl();
     for (const char* file : CONTROL_FILES) {

@@ -253,8 +253,8 @@ TEST_F(share_test, special_files_are_refused_without_waiting) {
         const char* why;
     };
     const special_case cases[] = {
-        {"C:\\BBS\\PIPE.CNF", "C:\\BBS\\PIPE.CNF is not a regular file"},
-        {"C:\\BBS\\ZERO.CNF", "C:\\BBS\\ZERO.CNF is not a regular file"},
+        {"C:\\BBS\\PIPE.CNF", "C:\\BBS\\PIPE.CNF is a named pipe, not a regular file"},
+        {"C:\\BBS\\ZERO.CNF", "C:\\BBS\\ZERO.CNF is a device, not a regular file"},
         {"C:\\BBS\\DIR", "C:\\BBS\\DIR is a directory"},
     };
     const unsigned accesses[] = {DOS_O_RDONLY, DOS_O_WRONLY, DOS_O_RDWR, DOS_O_WRONLY | DOS_O_CREAT | DOS_O_TRUNC,

@@ -2,6 +2,8 @@
 //
 //   lineward_fake_door loop PIDFILE             runs until a signal ends it
 //   lineward_fake_door loop-ignore-hup PIDFILE  the same, ignoring SIGHUP
+//   lineward_fake_door loop-ignore-term PIDFILE the same, ignoring SIGHUP and
+//                                               SIGTERM
 //   lineward_fake_door escape PIDFILE           loops; its helper leaves the
 //                                               process group (setsid)
 //   lineward_fake_door exit-leave-child N PIDFILE
@@ -79,8 +81,10 @@ int main(int argc, char** argv)
     if (argc < 2) return usage();
     std::string mode = argv[1];
 
-    if ((mode == "loop" || mode == "loop-ignore-hup" || mode == "escape") && argc >= 3) {
-        if (mode == "loop-ignore-hup") signal(SIGHUP, SIG_IGN);
+    if ((mode == "loop" || mode == "loop-ignore-hup" || mode == "loop-ignore-term" || mode == "escape") &&
+        argc >= 3) {
+        if (mode == "loop-ignore-hup" || mode == "loop-ignore-term") signal(SIGHUP, SIG_IGN);
+        if (mode == "loop-ignore-term") signal(SIGTERM, SIG_IGN);
         pid_t helper = start_helper(mode == "escape");
         write_pid_file(argv[2], helper);
         loop_forever();

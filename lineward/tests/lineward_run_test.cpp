@@ -205,6 +205,56 @@ TEST_F(LinewardRun, AStatusFileThatShrinksIsReportedOnceAndWatchedOnAfterwards)
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "more than one line: " << said;
 }
 
+// A status file deleted and created again, or renamed over, while the door
+// runs: lineward notices the new file at its next read, says so once, and
+// the carrier cleared in the new file ends the door.
+TEST_F(LinewardRun, AReplacedStatusFileIsNoticedAndWatched)
+{
+    // The word slept on, and a word across two 32-bit words, read every few
+    // milliseconds.
+    const uint32_t addresses[] = {address, fake_bbs_address(0x0040, 0x0013)};
+    for (const std::string how : {"deleted and created", "renamed over"}) {
+        for (uint32_t watched : addresses) {
+            SCOPED_TRACE(how + " at " + std::to_string(watched));
+            address = watched;
+            remove(pid_file.c_str());
+            remove((dir + "/err").c_str());
+            fake_bbs_set_carrier(&bbs, address, true);
+            door_pids pids;
+            pid_t pid = start_looping_door("loop-ignore-hup", &pids);
+
+            fake_bbs replacement;
+            if (how == "deleted and created") {
+                ASSERT_EQ(unlink(bbs.path.c_str()), 0);
+                ASSERT_TRUE(fake_bbs_create(&replacement, bbs.path, 4096));
+                fake_bbs_set_carrier(&replacement, address, true);
+            } else {
+                ASSERT_TRUE(fake_bbs_create(&replacement, dir + "/status.new", 4096));
+                fake_bbs_set_carrier(&replacement, address, true);
+                ASSERT_EQ(rename((dir + "/status.new").c_str(), bbs.path.c_str()), 0);
+            }
+            bool noticed = false;
+            for (int waited = 0; waited < RUN_LIMIT_MS && !noticed; waited += 10) {
+                noticed = err().find("replaced") != std::string::npos;
+                if (!noticed) usleep(10 * 1000);
+            }
+            EXPECT_TRUE(noticed) << "the new status file was not noticed";
+            EXPECT_FALSE(process_gone(pids.door)) << "the new file's carrier is present";
+
+            fake_bbs_set_carrier(&replacement, address, false);
+            EXPECT_EQ(finish(pid), LINEWARD_EXIT_ENDED);
+            expect_all_gone(pids);
+            const std::string said = err();
+            EXPECT_EQ(said, "lineward: status file " + bbs.path + " was replaced; watching the new one\n");
+
+            // The next round starts from the file now in place.
+            std::swap(bbs.fd, replacement.fd);
+            std::swap(bbs.map, replacement.map);
+            std::swap(bbs.size, replacement.size);
+        }
+    }
+}
+
 TEST_F(LinewardRun, OtherBitsOfTheWordDoNotEndTheDoor)
 {
     fake_bbs_set_word(&bbs, address, 0x8000);
@@ -425,6 +475,18 @@ TEST_F(LinewardRun, SignalsToLinewardGoToTheDoorGroup)
         EXPECT_EQ(finish(pid), 128 + sig);
         expect_all_gone(pids);
     }
+}
+
+// SIGTERM to lineward with a door that ignores it (and SIGHUP): ended as
+// for a lost carrier, after the grace time, by SIGKILL of its group; lineward
+// never waits for it.
+TEST_F(LinewardRun, SigtermEndsADoorThatIgnoresItAfterTheGraceTime)
+{
+    door_pids pids;
+    pid_t pid = start_looping_door("loop-ignore-term", &pids);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(finish(pid), 128 + SIGTERM);
+    expect_all_gone(pids);
 }
 
 // ---- Terminal ------------------------------------------------------------------

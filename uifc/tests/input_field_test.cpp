@@ -97,7 +97,14 @@ TEST_F(InputFieldTest, EditingKeysClassesAndChanges)
         {"Del first empties", "ABC", 10, FIELD_EDIT, key(KEY_DEL_CODE) + ENTER, 0, "", 1},
         {"blank first replaces", "ABC", 10, FIELD_EDIT, typed(" ") + ENTER, 1, "", 1},
         {"same value retyped", "ABC", 10, FIELD_EDIT, typed("ABC") + ENTER, 3, "ABC", 0},
-        {"cut at max", "ABCDEFGH", 5, FIELD_EDIT, ENTER, 5, "ABCDE", 1},
+        // A value longer than the field shows cut; left as it was shown it
+        // is kept whole, and only an edit stores the part that was shown.
+        {"cut at max, Enter keeps all", "ABCDEFGH", 5, FIELD_EDIT, ENTER, 5, "ABCDEFGH", 0},
+        {"cut at max, moves keep all", "ABCDEFGH", 5, FIELD_EDIT, key(KEY_HOME_CODE) + key(KEY_RIGHT_CODE, 2) + ENTER, 5, "ABCDEFGH", 0},
+        {"cut at max, edited", "ABCDEFGH", 5, FIELD_EDIT, key(KEY_END_CODE) + key(KEY_BS_CODE) + ENTER, 4, "ABCD", 1},
+        {"cut at max, Home Del", "ABCDEFGH", 5, FIELD_EDIT, key(KEY_HOME_CODE) + key(KEY_DEL_CODE) + ENTER, 4, "BCDE", 1},
+        {"cut at max, replaced by the same", "ABCDEFGH", 5, FIELD_EDIT, typed("ABCDE") + ENTER, 5, "ABCDE", 1},
+        {"cut at max, ESC", "ABCDEFGH", 5, FIELD_EDIT, key(KEY_END_CODE) + key(KEY_BS_CODE) + ESC, -1, "ABCDEFGH", 0},
         {"rejected first key still replaces", "123", 5, FIELD_EDIT | FIELD_DIGITS, typed("x") + ENTER, 0, "", 1},
         {"Ctrl-A first key keeps", "AB", 5, FIELD_EDIT | FIELD_CTRL_A, key(CTRL_A) + typed("c") + ENTER, 4, "AB\x01" "c", 1},
         // Trailing blanks and controls are trimmed away with FIELD_EDIT; the
