@@ -13,6 +13,7 @@
 
 #include "cnf/cnf_globals.h"
 #include "textcfg/bbs_text.h"
+#include "brindle_version.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ const char* const usage_text =
     "       bcon-text check [-q] [ctrl_dir]\n"
     "       bcon-text import [--dry-run] [--all] [--no-dirs] [--no-status] ctrl_dir FILE...\n"
     "       bcon-text VERB --help\n"
+    "       bcon-text --help | --version\n"
     "\n"
     "The configuration files of the BBS (MAIN.CNF, MSGS.CNF, FILE.CNF, XTRN.CNF,\n"
     "CHAT.CNF in the control directory, NODE.CNF in each node directory MAIN.CNF\n"
@@ -277,6 +279,10 @@ int main(int argc, char** argv) {
     if (args.empty()) return usage_error("which verb?");
     const std::string verb = args.front();
     args.erase(args.begin());
+    if (verb == "--version") {
+        std::printf("bcon-text (" BRINDLE_SUITE ") " BRINDLE_VERSION "\n");
+        return 0;
+    }
     if (verb == "--help" || verb == "-h" || verb == "help") {
         if (!args.empty()) {
             args.push_back("--help");
@@ -290,5 +296,6 @@ int main(int argc, char** argv) {
     if (verb == "export") return run_export(args);
     if (verb == "check") return run_check(args);
     if (verb == "import") return run_import(args);
+    if (!verb.empty() && verb[0] == '-') return usage_error("unknown option " + verb);
     return usage_error("unknown verb " + verb);
 }
