@@ -20,8 +20,8 @@ for p in installer mkbbs; do
     [ ! -e "$prefix/bin/$p" ] || fail "bin/$p installed under its generic name"
 done
 for f in share/brindlemar/BCONHELP.IXB share/brindlemar/BCONHELP.DAT \
-         share/man/man1/bcon.1 share/man/man1/bcon-text.1 share/man/man1/lineward.1 \
-         share/man/man1/brindle-install.1 share/man/man1/brindle-mkbbs.1; do
+         share/man/man1/bcon.1.gz share/man/man1/bcon-text.1.gz share/man/man1/lineward.1.gz \
+         share/man/man1/brindle-install.1.gz share/man/man1/brindle-mkbbs.1.gz; do
     [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 for set in EXEC CFGS TEXT DOCS UTIL XTRN XSDK; do
@@ -29,8 +29,9 @@ for set in EXEC CFGS TEXT DOCS UTIL XTRN XSDK; do
         fail "share/brindlemar/dist/$set.LZH is not the built archive"
 done
 for page in brindle-install brindle-mkbbs; do
-    groff -man -Tascii -P-cbou "$prefix/share/man/man1/$page.1" 2>/dev/null | grep -q "^NAME" || fail "$page(1) does not format"
-    groff -man -Tascii -P-cbou "$prefix/share/man/man1/$page.1" 2>/dev/null | grep -q "$page" || fail "$page(1) names another program"
+    zcat "$prefix/share/man/man1/$page.1.gz" | groff -man -Tascii -P-cbou 2>/dev/null > "$WORK/$page.txt"
+    grep -q "^NAME" "$WORK/$page.txt" || fail "$page(1) does not format"
+    grep -q "^ *$page  *- " "$WORK/$page.txt" || fail "$page(1) names another program"
 done
 
 "$prefix/bin/brindle-mkbbs" "$WORK/bbs" >/dev/null
