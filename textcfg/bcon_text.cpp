@@ -81,6 +81,15 @@ const char* const import_help =
     "Exit status: 0 done; 1 a problem (nothing written), or a save failed\n"
     "(the files saved before it are named); 2 wrong usage.\n";
 
+// The control directory as the command line names it: a host path (no
+// drive letter) with '/' ("./", "/srv/bbs/CTRL/").
+std::string host_named(std::string dir) {
+    if (dir.size() >= 2 && dir[1] == ':') return dir;
+    for (char& c : dir)
+        if (c == '\\') c = '/';
+    return dir;
+}
+
 int usage_error(const std::string& why) {
     std::fprintf(stderr, "bcon-text: %s\n%s", why.c_str(), usage_text);
     return 2;
@@ -195,7 +204,7 @@ int run_check(const std::vector<std::string>& args) {
     if (!quiet || failed) {
         int files = bbs.main + bbs.msgs + bbs.file + bbs.xtrn + bbs.chat;
         std::printf("%s: %d of 5 shared files and %zu node file%s read; %s\n",
-                    ctrl_dir_path().c_str(), files, bbs.nodes.size(), bbs.nodes.size() == 1 ? "" : "s",
+                    host_named(ctrl_dir_path()).c_str(), files, bbs.nodes.size(), bbs.nodes.size() == 1 ? "" : "s",
                     failed ? "PROBLEMS FOUND" : "no problem found");
     }
     return failed ? 1 : 0;
