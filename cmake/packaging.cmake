@@ -20,13 +20,12 @@ set(CPACK_PACKAGE_VERSION ${BRINDLE_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Brindlemar developers")
 set(CPACK_PACKAGE_CONTACT "The Brindlemar developers <sysop@brindlemar.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration suite of the Brindlemar multinode BBS")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "bcon is the full-screen configuration utility of the Brindlemar multinode\n"
     "BBS for Linux terminals; bcon-text shows and edits the same configuration\n"
     "as JSON; brindle-install installs a new BBS tree from the distribution set;\n"
     "brindle-mkbbs writes a BBS with the default configuration; lineward runs a\n"
     "door and ends it when the caller's carrier drops.")
-string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The C and C++ libraries and ncurses as dpkg-shlibdeps finds them; lhasa
