@@ -28,8 +28,8 @@ int answer_option(const std::string& name, const std::string& arg) {
     if (arg == "--help" || arg == "-h") {
         print_usage(stdout, name);
         std::printf("\nPuts a new Brindlemar BBS tree into target_path from the distribution set:\n"
-                    "a menu chooses the file sets, the source and the target. See %s(1).\n",
-                    name.c_str());
+                    "a menu chooses the file sets, the source and the target. See\n"
+                    "brindle-install(1).\n");
         return 0;
     }
     if (arg == "--version") {
