@@ -169,7 +169,7 @@ bool confirm_dirs_from_here() {
     if (text.size() > 70) text = "..." + text.substr(text.size() - 67);
     show_message(text.c_str());
     help_text = dirs_from_here_help;
-    const bool yes = ask_yes_no("Create Directories Relative to Here", 1, CENTERED) == 0;
+    const bool yes = ask_yes_no("Create Directories Relative to Here", 1) == 0;
     help_text = nullptr;
     return yes;
 }
