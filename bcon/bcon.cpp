@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bcon/bcon_shells.h"
+#include "bcon/start_dir.h"
 #include "bcon/bconnet.h"
 #include "bcon/bconmsg.h"
 #include "bcon/bconmdm.h"
@@ -43,14 +44,23 @@ namespace {
 
 // Texts printed before the screen is set up are written with plain line
 // ends, as a terminal or a log file on this system expects them.
-void print_stdout(const char* text) {
+void print_to(FILE* stream, const char* text) {
     std::string out;
     for (const char* p = text; *p; ++p) {
         if (*p == '\r' && p[1] == '\n') continue;
         out += *p;
     }
-    std::fputs(out.c_str(), stdout);
-    std::fflush(stdout);
+    std::fputs(out.c_str(), stream);
+    std::fflush(stream);
+}
+
+void print_stdout(const char* text) { print_to(stdout, text); }
+
+// The first argument that starts with '-' (the one a bad_option names).
+const char* first_option(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-') return argv[i];
+    return "";
 }
 
 }  // namespace
@@ -58,13 +68,16 @@ void print_stdout(const char* text) {
 // ---- Command line ------------------------------------------------------------
 
 const char* const bcon_usage_text =
-    "\r\nusage: bcon <ctrl_dir> [/m] [/n] [/s] [/h] [/t#]\r\n\r\n"
+    "\r\nusage: bcon <ctrl_dir> [/m] [/n] [/s] [/h] [/t#] [/f]\r\n"
+    "       bcon --help | --version\r\n\r\n"
     "/m  =  show free memory\r\n"
     "/n  =  don't use EMS\r\n"
     "/s  =  don't check directories\r\n"
     "/f  =  force save of config files\r\n"
     "/h  =  don't update message base status headers\r\n"
     "/t# =  set supported time slice APIs to #\r\n";
+
+std::string bcon_version_line() { return std::string("bcon (" BRINDLE_SUITE ") ") + BRINDLE_VERSION + "\n"; }
 
 std::string bcon_banner() {
     return std::string("\r\nBrindlemar Configuration Utility  v") + BCON_VERSION + BCON_REVISION + "\r\n";
@@ -93,6 +106,16 @@ bool same_switch(const char* arg, const char* name) {
 command_line_result parse_command_line(int argc, const char* const* argv,
                                        const std::string& current_dir, bcon_options* options) {
     *options = bcon_options{};
+    // Options of this system's own kind ("-h", "--help", "--version") may
+    // stand anywhere; a control directory whose name starts with '-' is
+    // named as ./-name.
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.empty() || arg[0] != '-') continue;
+        if (arg == "--help" || arg == "-h") return command_line_result::help;
+        if (arg == "--version") return command_line_result::version;
+        return command_line_result::bad_option;
+    }
     options->ctrl_dir = argc > 1 ? argv[1] : current_dir;
     for (int i = 2; i < argc; ++i) {
         const char* arg = argv[i];
@@ -116,8 +139,49 @@ command_line_result parse_command_line(int argc, const char* const* argv,
     std::string& dir = options->ctrl_dir;
     if (!dir.empty() && dir.back() == '/') dir.back() = '\\';
     if (dir.empty() || (dir.back() != '\\' && dir.back() != ':')) dir += '\\';
-    if (dir.size() > sizeof(ctrl_dir) - 1) return command_line_result::ctrl_dir_too_long;
     return command_line_result::ok;
+}
+
+// ---- Where bcon works -----------------------------------------------------------
+
+namespace {
+
+// The title line holds the title up to the clock.
+constexpr size_t TITLE_WIDTH = 50;
+
+std::string not_found_node_dir;
+
+const char* const dirs_from_here_help =
+    "\x01Create Directories:\x01\n\n"
+    "The configuration names its directories relative to the current\n"
+    "directory, as the BBS does when it runs in a node directory. The first\n"
+    "node directory of MAIN.CNF is not found from here, so the directories\n"
+    "a save creates may land outside the BBS. Answer \x01No\x01 and start bcon\n"
+    "in a node directory of the BBS (or in the BBS's own directory) instead.";
+
+// Asked once, before the first directory a save would create.
+bool confirm_dirs_from_here() {
+    std::string cwd, here = ".";
+    if (dos_getcwd(&cwd) && !dos_host_path(cwd, &here)) here = cwd;
+    std::string text = not_found_node_dir.empty()
+                           ? "MAIN.CNF names no node directory found from " + here
+                           : "Node directory " + not_found_node_dir + " is not found from " + here;
+    if (text.size() > 70) text = "..." + text.substr(text.size() - 67);
+    show_message(text.c_str());
+    help_text = dirs_from_here_help;
+    const bool yes = ask_yes_no("Create Directories Relative to Here", 1) == 0;
+    help_text = nullptr;
+    return yes;
+}
+
+}  // namespace
+
+std::string working_in_note(const std::string& dir, size_t room) {
+    const std::string lead = " - in ";
+    if (room <= lead.size() + 4) return std::string();
+    const size_t path_room = room - lead.size();
+    if (dir.size() <= path_room) return lead + dir;
+    return lead + "..." + dir.substr(dir.size() - (path_room - 3));
 }
 
 // ---- Help files ----------------------------------------------------------------
@@ -153,7 +217,7 @@ const char* top_menu_list[TOP_MENU_ITEMS + 1];
 
 }  // namespace
 
-void bcon_setup_screen(const std::string& program_path) {
+void bcon_setup_screen(const std::string& program_path, const std::string& work_dir) {
     ui_init();
     setup_option_list();
     std::string help_dir = find_help_dir(program_path);
@@ -161,6 +225,7 @@ void bcon_setup_screen(const std::string& program_path) {
     help_ixb_path = help_dir + "BCONHELP.IXB";
     cnf_set_reporter(&bcon_reporter);
     std::string title = std::string("Brindlemar Configuration v") + BCON_VERSION;
+    if (!work_dir.empty()) title += working_in_note(work_dir, TITLE_WIDTH - title.size());
     draw_frame(title.c_str());
     for (int i = 0; i < TOP_MENU_ITEMS; ++i) {
         set_field(top_menu_text[i], top_menu_label(i));
@@ -171,30 +236,44 @@ void bcon_setup_screen(const std::string& program_path) {
 }
 
 int bcon_main(int argc, const char* const* argv, const bcon_start& start) {
-    print_stdout(bcon_banner().c_str());
-
     // The current directory in DOS form ("C:\BBS\CTRL" under a mapped drive).
     std::string current_dir;
     if (!dos_getcwd(&current_dir)) current_dir = ".";
+    // A host directory (not under a mapped drive) is named the host's way,
+    // so that messages show it as the sysop knows it.
+    if (!current_dir.empty() && current_dir[0] == '\\')
+        for (char& c : current_dir)
+            if (c == '\\') c = '/';
     bcon_options options;
-    switch (parse_command_line(argc, argv, current_dir, &options)) {
-    case command_line_result::usage:
-        print_stdout(bcon_usage_text);
+    const command_line_result parsed = parse_command_line(argc, argv, current_dir, &options);
+    switch (parsed) {
+    case command_line_result::help:
+        print_stdout(bcon_usage_text + 2);  // without the blank line before it
         return 0;
-    case command_line_result::ctrl_dir_too_long:
-        if (argc > 1) {
-            std::fprintf(stderr, "bcon: the control directory \"%s\" is longer than %zu characters\n",
-                         options.ctrl_dir.c_str(), sizeof(ctrl_dir) - 1);
-            return 1;
-        }
-        // The current directory is too long to be named in full: name it
-        // relatively, which means the same.
-        options.ctrl_dir = ".\\";
-        break;
-    case command_line_result::ok:
+    case command_line_result::version:
+        print_stdout(bcon_version_line().c_str());
+        return 0;
+    case command_line_result::bad_option:
+        std::fprintf(stderr, "bcon: unknown option %s\n", first_option(argc, argv));
+        print_to(stderr, bcon_usage_text + 2);
+        return 2;
+    default:
         break;
     }
-    set_field(ctrl_dir, options.ctrl_dir.c_str());
+    print_stdout(bcon_banner().c_str());
+    if (parsed == command_line_result::usage) {
+        print_stdout(bcon_usage_text);
+        return 0;
+    }
+    const start_place place = choose_start_place(options.ctrl_dir);
+    set_field(ctrl_dir, place.ctrl_dir.c_str());
+    long_ctrl_dir = place.long_ctrl_dir;
+    // Without a node directory found, relative paths may name places far
+    // from the BBS: the first directory a save would create is asked first.
+    if (!place.nodes_found) {
+        not_found_node_dir = place.first_node_dir;
+        confirm_creating_dirs = confirm_dirs_from_here;
+    }
     show_free_memory = options.show_free_memory;
     skip_dir_checks = options.skip_dir_checks;
     skip_status_update = options.skip_status_update;
@@ -208,7 +287,7 @@ int bcon_main(int argc, const char* const* argv, const bcon_start& start) {
         std::fprintf(stderr, "bcon: cannot use the terminal: %s\n", why);
         return 1;
     }
-    bcon_setup_screen(start.program_path);
+    bcon_setup_screen(start.program_path, place.moved_to);
     // The modem type index (MDMS.IXT); a missing index is reported in the
     // error box, so it is read once the screen is up.
     load_modem_types();

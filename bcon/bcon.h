@@ -11,10 +11,11 @@
 #include <string>
 
 #include "bcon/kit.h"
+#include "brindle_version.h"
 
 // Shown in the banner ("v2.00C") and in the title line ("v2.00").
-constexpr const char* BCON_VERSION = "2.00";
-constexpr char BCON_REVISION = 'C';
+constexpr const char* BCON_VERSION = BRINDLE_VERSION_NUMBER;
+constexpr char BCON_REVISION = BRINDLE_REVISION_LETTER;
 
 // ---- Program entry -----------------------------------------------------------
 
@@ -31,18 +32,24 @@ struct bcon_options {
 
 enum class command_line_result {
     ok,
-    usage,             // an unknown switch: print the usage text, exit code 0
-    ctrl_dir_too_long  // the control directory does not fit 63 characters
+    usage,      // an unknown /x switch: print the usage text, exit code 0
+    help,       // --help or -h: the usage text on standard output, exit code 0
+    version,    // --version: the version line, exit code 0
+    bad_option  // any other argument starting with '-': the usage text on
+                // standard error, exit code 2
 };
 
 // Parse the arguments (argv[1] onward). current_dir stands in for a missing
-// first argument.
+// first argument. An argument starting with '-' is an option, never the
+// control directory.
 command_line_result parse_command_line(int argc, const char* const* argv,
                                        const std::string& current_dir, bcon_options* options);
 
 // The texts printed on standard output.
 extern const char* const bcon_usage_text;
 std::string bcon_banner();
+// "bcon (Brindlemar configuration suite) 2.00C\n"
+std::string bcon_version_line();
 
 // Where the help files are: beside the executable when the index is there,
 // else in the data directory of an installation around the executable
@@ -65,7 +72,12 @@ int bcon_main(int argc, const char* const* argv, const bcon_start& start);
 
 // Start-up after the screen backend runs: the interface library, the option
 // lists, the help file paths, the file code's reporter and the title frame.
-void bcon_setup_screen(const std::string& program_path);
+// work_dir: the directory bcon changed to at start (shown in the title
+// line), empty when it works where it was started.
+void bcon_setup_screen(const std::string& program_path, const std::string& work_dir = std::string());
+// " - in <dir>" for the title line, at most room characters (the path cut
+// at its start when needed).
+std::string working_in_note(const std::string& dir, size_t room);
 
 // ---- Top menu ----------------------------------------------------------------
 

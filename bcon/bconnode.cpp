@@ -100,6 +100,7 @@ void trim_trailing_blanks(char* text) {
 void make_node_dir(const char* path) {
     std::string dir = path;
     if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':') dir.pop_back();
+    if (dos_get_attr(dir) >= 0 || !may_create_dirs()) return;
     dos_mkdir(dir);
 }
 

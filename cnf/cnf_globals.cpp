@@ -5,3 +5,5 @@
 
 node_config node_cfg;
 char (&ctrl_dir)[64] = node_cfg.ctrl_dir;
+std::string long_ctrl_dir;
+bool (*confirm_creating_dirs)() = nullptr;

@@ -69,6 +69,8 @@ void cnf_notice(const char* text) {
 }
 
 std::string ctrl_dir_path() {
+    if (ctrl_dir[0] == 0 && !long_ctrl_dir.empty())
+        return long_ctrl_dir;
     return std::string(ctrl_dir, strnlen(ctrl_dir, sizeof ctrl_dir));
 }
 
@@ -272,7 +274,7 @@ bool cnf_reader::open() {
     int handle = -1;
     stream_ = nopen_stream(&handle, path_, DOS_O_RDONLY);
     if (!stream_) {
-        print_message(messages_.open_error, path_.c_str());
+        print_message(messages_.open_error, dos_display_path(path_).c_str());
         cnf_printf("%s\r\n", dos_last_error_text().c_str());
         reader_recording = false;
         return false;
@@ -541,7 +543,7 @@ namespace {
 void report_make_dir_failure(const std::string& dir) {
     if (!cnf_report().message)
         return;
-    std::string text = "Failed to create " + dir;
+    std::string text = "Failed to create " + dos_display_path(dir);
     // A drive letter without a host directory: say so, since the path itself
     // looks right to the operator.
     if (dos_last_error() == DOS_ERR_INVALID_DRIVE && dir.size() > 1 && dir[1] == ':')
@@ -579,12 +581,26 @@ std::unordered_set<std::string> visible_entries(const std::string& prefix) {
 
 }  // namespace
 
+bool may_create_dirs() {
+    static bool asked = false;
+    static bool allowed = true;
+    if (!confirm_creating_dirs)
+        return true;
+    if (!asked) {
+        asked = true;
+        allowed = confirm_creating_dirs();
+    }
+    return allowed;
+}
+
 void make_dir(const std::string& path) {
     const std::string dir = dir_to_make(path);
     if (dir.empty())
         return;
     dos_find found;
     if (dos_find_first(dir, DOS_A_SUBDIR, &found) == 0)
+        return;
+    if (!may_create_dirs())
         return;
     if (dos_mkdir(dir) != 0)
         report_make_dir_failure(dir);
@@ -610,6 +626,8 @@ void make_dirs(const std::vector<std::string>& paths) {
         const std::string key = upper_name(name);
         if (parent->second.count(key))
             continue;
+        if (!may_create_dirs())
+            return;
         if (dos_mkdir_absent(dir) != 0) {
             report_make_dir_failure(dir);
             continue;

@@ -41,7 +41,8 @@ void cnf_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 const std::string& cnf_reader_report();
 // Show a pop-up notice through the reporter (null removes it).
 void cnf_notice(const char* text);
-// The directory of the shared control files as a string (ctrl_dir).
+// The directory of the shared control files as a string (ctrl_dir, or
+// long_ctrl_dir while ctrl_dir is empty).
 std::string ctrl_dir_path();
 
 // ---- Opening files -------------------------------------------------------
@@ -358,8 +359,13 @@ size_t add_backslash(std::string& path);
 // directory).
 bool file_exists(const std::string& path);
 
+// Whether directories may be created: asks confirm_creating_dirs when it is
+// set, and only once; the answer holds for the rest of the run.
+bool may_create_dirs();
+
 // Ensures a directory exists (only the last component is created). One
 // trailing backslash is dropped. A failure shows "Failed to create %s".
+// Nothing is created when may_create_dirs() says no.
 void make_dir(const std::string& path);
 // make_dir for each of paths, in order; each parent directory is searched
 // once for all of its new subdirectories instead of once per directory, so

@@ -167,6 +167,25 @@ bool read_main_cnf(const reader_messages& messages) {
     return ok;
 }
 
+bool read_first_node_dir(const std::string& dir, std::string* node_dir) {
+    static const reader_messages quiet = {"", "", "", "", ""};
+    cnf_reader r(quiet, dir, "MAIN.CNF");
+    if (!r.open())
+        return false;
+    // The seven texts before the node count: names, phone format, password.
+    char leading_texts[41 + 9 + 41 + 13 + 41 + 41 + 41];
+    r.bytes(leading_texts, sizeof leading_texts);
+    uint16_t total_nodes = 0;
+    r.u16(total_nodes);
+    char path[64] = {};
+    r.str(path, sizeof path);
+    const bool ok = total_nodes > 0 && !r.at_eof() && path[0] != 0;
+    r.close();
+    if (ok)
+        *node_dir = path;
+    return ok;
+}
+
 cnf_image main_cnf_image(main_config& m) {
     cnf_image w;
     w.reserve(MAIN_CNF_FIXED_SIZE + m.node_dirs.count * MAIN_CNF_NODE_SIZE +

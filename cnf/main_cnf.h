@@ -189,6 +189,9 @@ constexpr unsigned MAIN_CNF_SHELL_SIZE = 111;
 // printed, the image is left empty and false is returned (the caller ends
 // the program).
 bool read_main_cnf(const reader_messages& messages);
+// The first node directory that dir + "MAIN.CNF" names, as stored; false
+// when the file cannot be read or names no node. Prints nothing.
+bool read_first_node_dir(const std::string& dir, std::string* node_dir);
 // Writes main_cfg to MAIN.CNF (previous contents to MAIN.CNB) and, unless
 // skip_dir_checks, creates the data directory tree. Returns false after the
 // error report when the file could not be saved.

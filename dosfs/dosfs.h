@@ -57,6 +57,13 @@ enum dos_error : int {
     DOS_ERR_NOT_REGULAR_FILE = 0x100,
 };
 
+// A path as messages show it. A host path (one holding '/' and no drive
+// letter, as a command line names it) reads the host's way, '/' throughout:
+// "/srv/bbs/CTRL\MAIN.CNF" is shown as "/srv/bbs/CTRL/MAIN.CNF". A DOS path
+// (a drive letter, or no '/' at all, as the configuration files store them)
+// is shown as given.
+std::string dos_display_path(const std::string& path);
+
 int dos_last_error();
 // Human-readable text of the last failure, including the path or drive it
 // concerns ("drive Q: is not mapped in BRINDLE_DRIVES (path Q:\BBS\CTRL\)").

@@ -119,7 +119,7 @@ bool range_valid(long offset, long length, const handle_info& info) {
 
 int dos_open(const std::string& path, unsigned access, dos_share share) {
     if (!valid_share(share)) {
-        set_error(DOS_ERR_INVALID_FUNCTION, "invalid sharing mode " + std::to_string(share) + " for " + path);
+        set_error(DOS_ERR_INVALID_FUNCTION, "invalid sharing mode " + std::to_string(share) + " for " + dos_display_path(path));
         return -1;
     }
     resolved_path r;
@@ -152,7 +152,7 @@ int dos_open(const std::string& path, unsigned access, dos_share share) {
         const int err = errno;
         struct stat st;
         if (err == ENOENT && !r.parent_exists)
-            set_error(DOS_ERR_PATH_NOT_FOUND, "cannot open " + path + ": the directory does not exist");
+            set_error(DOS_ERR_PATH_NOT_FOUND, "cannot open " + dos_display_path(path) + ": the directory does not exist");
         else if (::stat(r.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             refuse_non_regular(path, st);  // a directory opened for writing, a pipe without reader
         else
@@ -179,7 +179,7 @@ int dos_open(const std::string& path, unsigned access, dos_share share) {
         const int err = errno;
         ::close(fd);
         if (err == EAGAIN || err == EACCES)
-            set_error(DOS_ERR_ACCESS_DENIED, "cannot open " + path + ": it is in use by another program (sharing conflict)");
+            set_error(DOS_ERR_ACCESS_DENIED, "cannot open " + dos_display_path(path) + ": it is in use by another program (sharing conflict)");
         else
             set_errno_error(err, DOS_ERR_ACCESS_DENIED, "cannot lock", path);
         return -1;
@@ -208,7 +208,7 @@ long dos_read(int handle, void* buf, size_t n) {
     handle_info info;
     if (!lookup_handle(handle, &info)) return -1;
     if (!info.can_read) {
-        set_error(DOS_ERR_ACCESS_DENIED, "cannot read " + info.dos_path + ": it was not opened for reading");
+        set_error(DOS_ERR_ACCESS_DENIED, "cannot read " + dos_display_path(info.dos_path) + ": it was not opened for reading");
         return -1;
     }
     if (n > static_cast<size_t>(LONG_MAX)) n = LONG_MAX;
@@ -231,11 +231,11 @@ long dos_write(int handle, const void* buf, size_t n) {
     handle_info info;
     if (!lookup_handle(handle, &info)) return -1;
     if (!info.can_write) {
-        set_error(DOS_ERR_ACCESS_DENIED, "cannot write " + info.dos_path + ": it was not opened for writing");
+        set_error(DOS_ERR_ACCESS_DENIED, "cannot write " + dos_display_path(info.dos_path) + ": it was not opened for writing");
         return -1;
     }
     if (hook_fires(&write_failure_countdown)) {
-        set_error(DOS_ERR_WRITE_FAULT, "cannot write " + info.dos_path + ": simulated write failure");
+        set_error(DOS_ERR_WRITE_FAULT, "cannot write " + dos_display_path(info.dos_path) + ": simulated write failure");
         return -1;
     }
     if (n > static_cast<size_t>(LONG_MAX)) n = LONG_MAX;
@@ -249,7 +249,7 @@ long dos_write(int handle, const void* buf, size_t n) {
             return -1;
         }
         if (put == 0) {
-            set_error(DOS_ERR_DISK_FULL, "cannot write " + info.dos_path + ": no room on the disk");
+            set_error(DOS_ERR_DISK_FULL, "cannot write " + dos_display_path(info.dos_path) + ": no room on the disk");
             return -1;
         }
         done += static_cast<size_t>(put);
@@ -266,7 +266,7 @@ long dos_seek(int handle, long offset, dos_seek_origin origin) {
     case DOS_SEEK_CUR: whence = SEEK_CUR; break;
     case DOS_SEEK_END: whence = SEEK_END; break;
     default:
-        set_error(DOS_ERR_INVALID_FUNCTION, "invalid seek origin on " + info.dos_path);
+        set_error(DOS_ERR_INVALID_FUNCTION, "invalid seek origin on " + dos_display_path(info.dos_path));
         return -1;
     }
     const off_t pos = ::lseek(handle, offset, whence);
@@ -292,11 +292,11 @@ int dos_truncate(int handle, long size) {
     handle_info info;
     if (!lookup_handle(handle, &info)) return -1;
     if (!info.can_write) {
-        set_error(DOS_ERR_ACCESS_DENIED, "cannot change the size of " + info.dos_path + ": it was not opened for writing");
+        set_error(DOS_ERR_ACCESS_DENIED, "cannot change the size of " + dos_display_path(info.dos_path) + ": it was not opened for writing");
         return -1;
     }
     if (size < 0) {
-        set_error(DOS_ERR_INVALID_FUNCTION, "invalid size " + std::to_string(size) + " for " + info.dos_path);
+        set_error(DOS_ERR_INVALID_FUNCTION, "invalid size " + std::to_string(size) + " for " + dos_display_path(info.dos_path));
         return -1;
     }
     int rc;
@@ -314,7 +314,7 @@ int dos_flush(int handle) {
     handle_info info;
     if (!lookup_handle(handle, &info)) return -1;
     if (hook_fires(&close_failure_countdown)) {
-        set_error(DOS_ERR_WRITE_FAULT, "cannot flush " + info.dos_path + ": simulated write failure");
+        set_error(DOS_ERR_WRITE_FAULT, "cannot flush " + dos_display_path(info.dos_path) + ": simulated write failure");
         return -1;
     }
     if (::fsync(handle) != 0) {
@@ -336,7 +336,7 @@ int dos_close(int handle) {
     // (EINTR included), so it is never closed twice.
     const int rc = ::close(handle);
     if (simulated) {
-        set_error(DOS_ERR_WRITE_FAULT, "cannot close " + info.dos_path + ": simulated write failure");
+        set_error(DOS_ERR_WRITE_FAULT, "cannot close " + dos_display_path(info.dos_path) + ": simulated write failure");
         return -1;
     }
     if (rc != 0 && errno != EINTR) {
@@ -437,7 +437,7 @@ int dos_set_ftime(int handle, dos_ftime value) {
     if (!lookup_handle(handle, &info)) return -1;
     time_t t;
     if (!time_from_ftime(value, &t)) {
-        set_error(DOS_ERR_INVALID_FUNCTION, "invalid date or time for " + info.dos_path);
+        set_error(DOS_ERR_INVALID_FUNCTION, "invalid date or time for " + dos_display_path(info.dos_path));
         return -1;
     }
     struct timespec times[2];

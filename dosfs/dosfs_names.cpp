@@ -51,7 +51,7 @@ bool is_read_only_file(const std::string& host) {
 // itself is missing, as DOS reports it.
 void set_name_error(int err, const char* what, const std::string& path, const resolved_path& r) {
     if (err == ENOENT && !r.parent_exists)
-        set_error(DOS_ERR_PATH_NOT_FOUND, std::string(what) + " " + path + ": the directory does not exist");
+        set_error(DOS_ERR_PATH_NOT_FOUND, std::string(what) + " " + dos_display_path(path) + ": the directory does not exist");
     else
         set_errno_error(err, DOS_ERR_ACCESS_DENIED, what, path);
 }
@@ -59,7 +59,7 @@ void set_name_error(int err, const char* what, const std::string& path, const re
 bool resolve_named(const std::string& path, resolved_path* r, const char* what) {
     if (!resolve(path, r)) return false;
     if (r->given_last.empty()) {
-        set_error(DOS_ERR_ACCESS_DENIED, std::string(what) + " " + path + ": a root directory");
+        set_error(DOS_ERR_ACCESS_DENIED, std::string(what) + " " + dos_display_path(path) + ": a root directory");
         return false;
     }
     return true;
@@ -102,14 +102,14 @@ int dos_rename(const std::string& from, const std::string& to) {
             }
             return 0;
         } else if (S_ISREG(st_dst.st_mode) && (st_dst.st_mode & S_IWUSR) == 0) {
-            set_error(DOS_ERR_ACCESS_DENIED, "cannot rename " + from + " to " + to + ": the target is read-only");
+            set_error(DOS_ERR_ACCESS_DENIED, "cannot rename " + dos_display_path(from) + " to " + dos_display_path(to) + ": the target is read-only");
             return -1;
         }
     }
     if (::rename(src.host.c_str(), target.c_str()) != 0) {
         const int err = errno;
         if (err == EXDEV)
-            set_error(DOS_ERR_NOT_SAME_DEVICE, "cannot rename " + from + " to " + to + ": not on the same disk");
+            set_error(DOS_ERR_NOT_SAME_DEVICE, "cannot rename " + dos_display_path(from) + " to " + dos_display_path(to) + ": not on the same disk");
         else
             set_name_error(err, "cannot rename", from + " to " + to, dst);
         return -1;
@@ -126,11 +126,11 @@ int dos_delete(const std::string& path) {
         return -1;
     }
     if (S_ISDIR(st.st_mode)) {
-        set_error(DOS_ERR_ACCESS_DENIED, "cannot delete " + path + ": it is a directory");
+        set_error(DOS_ERR_ACCESS_DENIED, "cannot delete " + dos_display_path(path) + ": it is a directory");
         return -1;
     }
     if (is_read_only_file(r.host)) {
-        set_error(DOS_ERR_ACCESS_DENIED, "cannot delete " + path + ": it is read-only");
+        set_error(DOS_ERR_ACCESS_DENIED, "cannot delete " + dos_display_path(path) + ": it is read-only");
         return -1;
     }
     if (::unlink(r.host.c_str()) != 0) {
@@ -146,7 +146,7 @@ int make_host_dir(const std::string& path, const resolved_path& r) {
     if (::mkdir(r.host.c_str(), 0777) != 0) {
         const int err = errno;
         if (err == EEXIST)
-            set_error(DOS_ERR_ACCESS_DENIED, "cannot create directory " + path + ": the name exists");
+            set_error(DOS_ERR_ACCESS_DENIED, "cannot create directory " + dos_display_path(path) + ": the name exists");
         else
             set_name_error(err, "cannot create directory", path, r);
         return -1;
@@ -166,7 +166,7 @@ int dos_mkdir_absent(const std::string& path) {
     resolved_path r;
     if (!resolve(path, &r, false)) return -1;
     if (r.given_last.empty()) {
-        set_error(DOS_ERR_ACCESS_DENIED, "cannot create directory " + path + ": a root directory");
+        set_error(DOS_ERR_ACCESS_DENIED, "cannot create directory " + dos_display_path(path) + ": a root directory");
         return -1;
     }
     return make_host_dir(path, r);
@@ -188,9 +188,9 @@ int dos_link(const std::string& existing, const std::string& new_name) {
     if (::link(src.host.c_str(), dst.host.c_str()) != 0) {
         const int err = errno;
         if (err == EXDEV)
-            set_error(DOS_ERR_NOT_SAME_DEVICE, "cannot link " + existing + " to " + new_name + ": not on the same disk");
+            set_error(DOS_ERR_NOT_SAME_DEVICE, "cannot link " + dos_display_path(existing) + " to " + dos_display_path(new_name) + ": not on the same disk");
         else if (err == ENOENT && src.parent_exists && dst.parent_exists)
-            set_error(DOS_ERR_FILE_NOT_FOUND, "cannot link " + existing + ": file not found");
+            set_error(DOS_ERR_FILE_NOT_FOUND, "cannot link " + dos_display_path(existing) + ": file not found");
         else
             set_name_error(err, "cannot link", existing + " to " + new_name, src.parent_exists ? dst : src);
         return -1;
@@ -209,7 +209,7 @@ int dos_sync_dir(const std::string& path) {
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
-            set_error(DOS_ERR_PATH_NOT_FOUND, "cannot flush the directory of " + path + ": it does not exist");
+            set_error(DOS_ERR_PATH_NOT_FOUND, "cannot flush the directory of " + dos_display_path(path) + ": it does not exist");
         else
             set_errno_error(err, DOS_ERR_PATH_NOT_FOUND, "cannot open the directory of", path);
         return -1;
@@ -280,7 +280,7 @@ int dos_find_first(const std::string& pattern, uint8_t attrib, dos_find* f) {
     resolved_path r;
     if (!resolve(pattern, &r, false)) return -1;
     if (r.given_last.empty() || r.trailing_separator) {
-        set_error(DOS_ERR_FILE_NOT_FOUND, "no file name in search pattern " + pattern);
+        set_error(DOS_ERR_FILE_NOT_FOUND, "no file name in search pattern " + dos_display_path(pattern));
         return -1;
     }
     // The directory part is matched without regard to case like any other
@@ -290,7 +290,7 @@ int dos_find_first(const std::string& pattern, uint8_t attrib, dos_find* f) {
     if (d == nullptr) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
-            set_error(DOS_ERR_PATH_NOT_FOUND, "cannot search " + pattern + ": the directory does not exist");
+            set_error(DOS_ERR_PATH_NOT_FOUND, "cannot search " + dos_display_path(pattern) + ": the directory does not exist");
         else
             set_errno_error(err, DOS_ERR_PATH_NOT_FOUND, "cannot search", pattern);
         return -1;
@@ -307,7 +307,7 @@ int dos_find_first(const std::string& pattern, uint8_t attrib, dos_find* f) {
     f->pending.assign(names.rbegin(), names.rend());
     f->host_dir = dir;
     if (dos_find_next(f) == 0) return 0;
-    set_error(DOS_ERR_FILE_NOT_FOUND, "no file matches " + pattern);
+    set_error(DOS_ERR_FILE_NOT_FOUND, "no file matches " + dos_display_path(pattern));
     return -1;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -154,7 +155,7 @@ int dos_error_from_errno(int err, int fallback) {
 
 void set_errno_error(int err, int fallback, const std::string& what, const std::string& dos_path) {
     std::string text = what;
-    if (!dos_path.empty()) text += " " + dos_path;
+    if (!dos_path.empty()) text += " " + dos_display_path(dos_path);
     text += ": ";
     text += std::strerror(err);
     set_error(dos_error_from_errno(err, fallback), text);
@@ -166,7 +167,7 @@ bool resolve(const std::string& dos_path, resolved_path* out, bool match_last) {
         return false;
     }
     if (dos_path.find('\0') != std::string::npos) {
-        set_error(DOS_ERR_PATH_NOT_FOUND, "path holds a NUL character: " + dos_path.substr(0, dos_path.find('\0')));
+        set_error(DOS_ERR_PATH_NOT_FOUND, "path holds a NUL character: " + dos_display_path(dos_path).substr(0, dos_path.find('\0')));
         return false;
     }
 
@@ -181,7 +182,7 @@ bool resolve(const std::string& dos_path, resolved_path* out, bool match_last) {
         pos = 2;
     } else if (is_separator(dos_path[0])) {
         if (dos_path.size() >= 2 && is_separator(dos_path[1])) {
-            set_error(DOS_ERR_PATH_NOT_FOUND, "network (UNC) paths are not supported: " + dos_path);
+            set_error(DOS_ERR_PATH_NOT_FOUND, "network (UNC) paths are not supported: " + dos_display_path(dos_path));
             return false;
         }
         base = "/";
@@ -240,6 +241,15 @@ bool resolve(const std::string& dos_path, resolved_path* out, bool match_last) {
 }  // namespace dosfs_detail
 
 using namespace dosfs_detail;
+
+std::string dos_display_path(const std::string& path) {
+    const bool drive = path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+    if (drive || path.find('/') == std::string::npos) return path;
+    std::string shown = path;
+    for (char& c : shown)
+        if (c == '\\') c = '/';
+    return shown;
+}
 
 int dos_last_error() { return last_error; }
 
@@ -300,7 +310,7 @@ int dos_chdir(const std::string& path) {
     if (::chdir(r.host.c_str()) != 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
-            set_error(DOS_ERR_PATH_NOT_FOUND, "cannot change to directory " + path + ": it does not exist");
+            set_error(DOS_ERR_PATH_NOT_FOUND, "cannot change to directory " + dos_display_path(path) + ": it does not exist");
         else
             set_errno_error(err, DOS_ERR_ACCESS_DENIED, "cannot change to directory", path);
         return -1;

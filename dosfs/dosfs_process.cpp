@@ -80,7 +80,7 @@ pid_t start_program(const std::string& program, const std::vector<std::string>& 
 
     spawn_attributes attributes;
     if (!attributes.ok) {
-        set_error(DOS_ERR_NO_MEMORY, "cannot start " + program + ": out of memory");
+        set_error(DOS_ERR_NO_MEMORY, "cannot start " + dos_display_path(program) + ": out of memory");
         return -1;
     }
     pid_t pid;
@@ -133,7 +133,7 @@ int dos_spawn_output(const std::string& program, const std::vector<std::string>&
             posix_spawn_file_actions_adddup2(&actions.actions, fds[1], 2) == 0) {
             pid = start_program(program, args, &actions.actions);
         } else {
-            set_error(DOS_ERR_NO_MEMORY, "cannot start " + program + ": out of memory");
+            set_error(DOS_ERR_NO_MEMORY, "cannot start " + dos_display_path(program) + ": out of memory");
         }
     }
     ::close(fds[1]);

@@ -194,9 +194,24 @@ bool target_from_argument(const char* arg, std::string* target) {
     return true;
 }
 
+#ifndef INSTALLER_DIST_FROM_BIN
+#define INSTALLER_DIST_FROM_BIN "../share/brindlemar/dist/"
+#endif
+
+// The distribution set beside the program (a build tree) or, for an
+// installed program (<prefix>/bin), the one installed with it
+// (<prefix>/share/brindlemar/dist).
+std::string dist_dir_of(const std::string& program_dir) {
+    if (dos_get_attr(program_dir + "EXEC.LZH") >= 0) return program_dir;
+    const std::string installed = program_dir + INSTALLER_DIST_FROM_BIN;
+    if (dos_get_attr(installed + "EXEC.LZH") >= 0) return installed;
+    return program_dir;
+}
+
 std::string source_from_program(const std::string& program_host_path) {
     const size_t slash = program_host_path.find_last_of('/');
-    const std::string host_dir = slash == std::string::npos ? "." : program_host_path.substr(0, slash + 1);
+    const std::string host_dir =
+        slash == std::string::npos ? "." : dist_dir_of(program_host_path.substr(0, slash + 1));
     std::string named = with_backslash(path_case(dos_name_of_dir(host_dir)));
     if (static_cast<int>(named.size()) > SOURCE_PATH_MAX) {
         const std::string rel = relative_to_cwd(host_dir);

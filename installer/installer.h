@@ -46,7 +46,8 @@ extern installer_settings settings;
 bool target_from_argument(const char* arg, std::string* target);
 
 // The default source path: the directory of the installer program (a host
-// path), in upper case and ending in '\'. Of the equivalent names (on a
+// path), or the distribution set installed with it when its own directory
+// holds none, in upper case and ending in '\'. Of the equivalent names (on a
 // mapped drive, absolute, relative to the current directory) the shortest
 // is taken, so that it fits the field where it can.
 std::string source_from_program(const std::string& program_host_path);

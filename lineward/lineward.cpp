@@ -8,6 +8,7 @@
 #include "lineward/lineward.h"
 
 #include "lineward/carrier_watcher.h"
+#include "brindle_version.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -744,6 +746,24 @@ int run_watched(const std::vector<std::string>& interpreter_args, status_watch* 
 
 int lineward_main(int argc, char** argv, int fallback_ms)
 {
+    // Only the first argument can be an option: the rest belong to the door.
+    // "-1" is a watch address, not an option.
+    const char* first = argc > 1 ? argv[1] : "";
+    if (first[0] == '-' && !isdigit(static_cast<unsigned char>(first[1]))) {
+        const std::string option = first;
+        if (option == "--help" || option == "-h") {
+            fputs(LINEWARD_USAGE, stdout);
+            fputs(LINEWARD_HELP, stdout);
+            return 0;
+        }
+        if (option == "--version") {
+            printf("lineward (" BRINDLE_SUITE ") " BRINDLE_VERSION "\n");
+            return 0;
+        }
+        fprintf(stderr, "lineward: unknown option %s\n", first);
+        fputs(LINEWARD_USAGE, stderr);
+        return LINEWARD_EXIT_BAD_OPTION;
+    }
     if (argc < 3) {
         fputs(LINEWARD_USAGE, stdout);
         fflush(stdout);

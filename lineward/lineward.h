@@ -25,6 +25,13 @@
 
 // The usage text, as printed (each "%%" of its format shows as "%").
 inline constexpr const char* LINEWARD_USAGE = "usage: %!lineward %& <program> <arguments>\n";
+// What --help prints after the usage line.
+inline constexpr const char* LINEWARD_HELP =
+    "       lineward --help | --version\n\n"
+    "Runs a door (<program> with its <arguments>) and ends it when the caller's\n"
+    "carrier is lost. The BBS puts its executables directory in place of %! and\n"
+    "the watch address of the node's status word in place of %& (0: nothing is\n"
+    "watched). See lineward(1).\n";
 
 // File in the current directory whose first line replaces the command-line
 // watch address; deleted after reading.
@@ -61,6 +68,7 @@ inline constexpr int LINEWARD_GRACE_MS = 500;
 // Exit statuses of lineward itself.
 inline constexpr int LINEWARD_EXIT_ENDED = 0;          // carrier lost, door ended
 inline constexpr int LINEWARD_EXIT_USAGE = 1;
+inline constexpr int LINEWARD_EXIT_BAD_OPTION = 2;    // an unknown -option
 inline constexpr int LINEWARD_EXIT_FAILED_START = 255; // interpreter not started
 
 // The decimal value of text as a signed 32-bit number, kept as its 32 bits:

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up everything on a fresh Debian machine, builds the suite, makes a
-# ready-made demo BBS in demo/ (once) and starts bcon on it.
+# Sets up what the demo needs on a fresh Debian machine, builds bcon, mkbbs,
+# lineward and bcon-text, makes a ready-made demo BBS in demo/ (once) and
+# starts bcon on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh demo
 cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/plain -j "$(nproc)" --target bcon mkbbs lineward
+cmake --build build/plain -j "$(nproc)" --target bcon mkbbs lineward bcon-text
 if [ ! -f demo/CTRL/MAIN.CNF ]; then
     build/plain/tools/mkbbs demo
 fi

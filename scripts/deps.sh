@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, when
-# any of them is missing. Safe to run again: it does nothing when all are there.
+# Installs the Debian packages a command needs, when any of them is missing.
+# Safe to run again: it does nothing when all are there.
+#   deps.sh demo   what scripts/demo.sh needs: a plain build of the programs
+#   deps.sh test   what scripts/test.sh needs (the default): the sanitizer and
+#                  fuzzing tool chain, benchmarks, tmux, lhasa, groff and the
+#                  Debian packaging tools as well
 set -euo pipefail
+what=${1:-test}
 
-packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libncurses-dev nlohmann-json3-dev tmux git lhasa groff-base)
+# A plain build: compiler, CMake, Ninja and the libraries the programs use
+# (GoogleTest as well: the build describes its tests even when they are not
+# built).
+build=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libncurses-dev nlohmann-json3-dev)
+case "$what" in
+demo) packages=("${build[@]}" jq) ;;
+test) packages=("${build[@]}" clang libclang-rt-dev libbenchmark-dev tmux git lhasa groff-base
+                dpkg-dev file) ;;
+*) echo "usage: deps.sh [demo|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,10 +4,15 @@
 # fuzz target. Build trees go to build/ below the project.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh test
 
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-5}
+
+# The tests work in temporary directories and the build trees (ignored by
+# git): the source tree must look the same after them as before.
+tree_state() { git status --porcelain --untracked-files=all 2>/dev/null || true; }
+tree_before=$(tree_state)
 
 echo "== plain build"
 cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_WERROR=ON >/dev/null
@@ -21,4 +26,11 @@ cmake --build build/asan -j "$jobs"
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 bash scripts/fuzz.sh "$fuzz_seconds" build/plain
+
+tree_after=$(tree_state)
+if [ "$tree_after" != "$tree_before" ]; then
+    echo "FAIL: the tests changed the source tree:" >&2
+    diff <(echo "$tree_before") <(echo "$tree_after") >&2 || true
+    exit 1
+fi
 echo "All tests passed."

@@ -229,7 +229,13 @@ bool set_control_dir(const std::string& dir_in) {
     std::string dir = dir_in;
     if (!dir.empty() && dir.back() == '/') dir.back() = '\\';
     if (dir.empty() || (dir.back() != '\\' && dir.back() != ':')) dir += '\\';
-    if (dir.size() > sizeof(ctrl_dir) - 1) return false;
+    long_ctrl_dir.clear();
+    if (dir.size() > sizeof(ctrl_dir) - 1) {
+        // A host path of any length: used while ctrl_dir is empty.
+        ctrl_dir[0] = 0;
+        long_ctrl_dir = dir;
+        return true;
+    }
     set_field(ctrl_dir, dir.c_str());
     return true;
 }

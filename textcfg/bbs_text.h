@@ -31,8 +31,9 @@ struct bbs_images {
 };
 
 // The control directory as bcon's command line takes it: a trailing '/'
-// becomes '\', and a '\' is added unless it ends in '\' or ':'. False when
-// it is longer than the 63 characters the files allow.
+// becomes '\', and a '\' is added unless it ends in '\' or ':'. A directory
+// longer than the 63 characters of ctrl_dir is kept in long_ctrl_dir.
+// Always true.
 bool set_control_dir(const std::string& dir);
 
 // Reads every file with the readers. Missing, unreadable and damaged files

@@ -13,6 +13,7 @@
 
 #include "cnf/cnf_globals.h"
 #include "textcfg/bbs_text.h"
+#include "brindle_version.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ const char* const usage_text =
     "       bcon-text check [-q] [ctrl_dir]\n"
     "       bcon-text import [--dry-run] [--all] [--no-dirs] [--no-status] ctrl_dir FILE...\n"
     "       bcon-text VERB --help\n"
+    "       bcon-text --help | --version\n"
     "\n"
     "The configuration files of the BBS (MAIN.CNF, MSGS.CNF, FILE.CNF, XTRN.CNF,\n"
     "CHAT.CNF in the control directory, NODE.CNF in each node directory MAIN.CNF\n"
@@ -78,6 +80,15 @@ const char* const import_help =
     "\n"
     "Exit status: 0 done; 1 a problem (nothing written), or a save failed\n"
     "(the files saved before it are named); 2 wrong usage.\n";
+
+// The control directory as the command line names it: a host path (no
+// drive letter) with '/' ("./", "/srv/bbs/CTRL/").
+std::string host_named(std::string dir) {
+    if (dir.size() >= 2 && dir[1] == ':') return dir;
+    for (char& c : dir)
+        if (c == '\\') c = '/';
+    return dir;
+}
 
 int usage_error(const std::string& why) {
     std::fprintf(stderr, "bcon-text: %s\n%s", why.c_str(), usage_text);
@@ -193,7 +204,7 @@ int run_check(const std::vector<std::string>& args) {
     if (!quiet || failed) {
         int files = bbs.main + bbs.msgs + bbs.file + bbs.xtrn + bbs.chat;
         std::printf("%s: %d of 5 shared files and %zu node file%s read; %s\n",
-                    ctrl_dir_path().c_str(), files, bbs.nodes.size(), bbs.nodes.size() == 1 ? "" : "s",
+                    host_named(ctrl_dir_path()).c_str(), files, bbs.nodes.size(), bbs.nodes.size() == 1 ? "" : "s",
                     failed ? "PROBLEMS FOUND" : "no problem found");
     }
     return failed ? 1 : 0;
@@ -277,6 +288,10 @@ int main(int argc, char** argv) {
     if (args.empty()) return usage_error("which verb?");
     const std::string verb = args.front();
     args.erase(args.begin());
+    if (verb == "--version") {
+        std::printf("bcon-text (" BRINDLE_SUITE ") " BRINDLE_VERSION "\n");
+        return 0;
+    }
     if (verb == "--help" || verb == "-h" || verb == "help") {
         if (!args.empty()) {
             args.push_back("--help");
@@ -290,5 +305,6 @@ int main(int argc, char** argv) {
     if (verb == "export") return run_export(args);
     if (verb == "check") return run_check(args);
     if (verb == "import") return run_import(args);
+    if (!verb.empty() && verb[0] == '-') return usage_error("unknown option " + verb);
     return usage_error("unknown verb " + verb);
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "brindle_version.h"
 #include "cnf/defaults.h"
 #include "cnf/report.h"
 
@@ -30,26 +31,60 @@ void print_text(const char* text) {
 
 void no_notice(const char*) {}
 
+// The name the program was started by (it is installed under another one).
+std::string program_name(const char* argv0) {
+    const std::string path = argv0 && *argv0 ? argv0 : "mkbbs";
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void print_usage(FILE* out, const std::string& name) {
+    std::fprintf(out, "usage: %s [--sample-doors] <target dir>\n       %s --help | --version\n", name.c_str(),
+                 name.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--sample-doors") {
-        default_sample_doors = true;
-        --argc;
-        ++argv;
+    const std::string name = program_name(argc > 0 ? argv[0] : nullptr);
+    std::string target;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            print_usage(stdout, name);
+            std::printf("\nWrites a new Brindlemar BBS tree with the default configuration into\n"
+                        "<target dir> (made when missing). --sample-doors also lists the sample\n"
+                        "doors of the distribution set.\n");
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("%s (" BRINDLE_SUITE ") " BRINDLE_VERSION "\n", name.c_str());
+            return 0;
+        }
+        if (arg == "--sample-doors") {
+            default_sample_doors = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::fprintf(stderr, "%s: unknown option %s\n", name.c_str(), arg.c_str());
+            print_usage(stderr, name);
+            return 2;
+        } else if (target.empty() && !arg.empty()) {
+            target = arg;
+        } else {
+            print_usage(stderr, name);
+            return 2;
+        }
     }
-    if (argc != 2 || argv[1][0] == '\0' || std::string(argv[1]) == "-h" ||
-        std::string(argv[1]) == "--help") {
-        std::fprintf(stderr, "usage: mkbbs [--sample-doors] <target dir>\n");
+    if (target.empty()) {
+        print_usage(stderr, name);
         return 2;
     }
     const cnf_reporter reporter = {no_notice, print_text, print_error, print_message};
     cnf_set_reporter(&reporter);
     std::string error;
-    if (!make_default_bbs(argv[1], &error)) {
-        std::fprintf(stderr, "mkbbs: %s\n", error.c_str());
+    if (!make_default_bbs(target, &error)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
         return 1;
     }
-    std::printf("New BBS written to %s (control directory CTRL, node directory NODE1).\n", argv[1]);
+    std::printf("New BBS written to %s (control directory CTRL, node directory NODE1).\n", target.c_str());
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dosfs/dosfs.h"
 #include "uifc/uifc.h"
 
 namespace {
@@ -66,7 +67,8 @@ void draw_error_report(int line, const char* module, const char* action, const c
     error_line(5, buf);
     error_line(6, std::string("            file: ") + (module ? module : ""));
     error_line(7, std::string("          action: ") + (action ? action : ""));
-    error_line(8, std::string("          object: ") + (object ? object : ""));
+    // A host path reads the host's way; a path from the files as stored.
+    error_line(8, std::string("          object: ") + dos_display_path(object ? object : ""));
     std::snprintf(buf, sizeof buf, "          access: %lu (%lx)", access, access);
     error_line(9, buf);
     error_line(10, "<Hit any key>");

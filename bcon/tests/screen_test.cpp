@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -333,7 +334,12 @@ protected:
 
     // Writes the five shared configuration files as empty images.
     void write_empty_configs() {
-        set_field(ctrl_dir, ctrl.c_str());
+        if (ctrl.size() < sizeof ctrl_dir) {
+            set_field(ctrl_dir, ctrl.c_str());
+        } else {
+            ctrl_dir[0] = 0;
+            long_ctrl_dir = ctrl;
+        }
         // The empty images name no data directory: without these switches
         // directories and the e-mail base would be made in the current one.
         skip_dir_checks = true;
@@ -350,6 +356,7 @@ protected:
         skip_dir_checks = false;
         skip_status_update = false;
         ctrl_dir[0] = 0;
+        long_ctrl_dir.clear();
     }
 };
 
@@ -362,10 +369,31 @@ TEST_F(WholeProgram, NoTerminalIsAnErrorNotACrash) {
     EXPECT_EQ(run_bcon({ctrl.c_str()}, no_terminal), 1);
 }
 
-TEST_F(WholeProgram, ControlDirectoryTooLong) {
-    std::string long_dir(70, 'd');
-    EXPECT_EQ(run_bcon({long_dir.c_str()}), 1);
+TEST_F(WholeProgram, OptionsAreNeverTheControlDirectory) {
+    EXPECT_EQ(run_bcon({"--help"}), 0);
+    EXPECT_EQ(run_bcon({"--version"}), 0);
+    EXPECT_EQ(run_bcon({"--frobnicate"}), 2);
+    EXPECT_EQ(run_bcon({ctrl.c_str(), "-m"}), 2);
     EXPECT_FALSE(screen_was_started);
+}
+
+TEST_F(WholeProgram, AControlDirectoryOfAnyLengthIsRead) {
+    // A control directory far longer than the 63 characters the files
+    // hold for one; Command Shells reads MAIN.CNF from it.
+    std::string deep = dir.path;
+    while (deep.size() < dir.path.size() + 120) deep += "/a-deeper-directory";
+    ASSERT_TRUE(std::filesystem::create_directories(deep));
+    ctrl = deep + "/";
+    write_empty_configs();
+    ASSERT_TRUE(write_text_file(deep + "/MDMS.IXT", ""));
+    script = {KEY_HOME_CODE};
+    for (int i = 0; i < 8; ++i) script.push_back(KEY_DOWN_CODE);
+    script.push_back(KEY_ENTER_CODE);
+    script.push_back(KEY_ESC_CODE);
+    script.push_back(KEY_ESC_CODE);
+    script.push_back(KEY_ENTER_CODE);
+    expected_on_exit = {"Exit BCON"};
+    EXPECT_EXIT(run_bcon({deep.c_str()}), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WholeProgram, ExitBconEndsWithCodeZero) {

@@ -90,9 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
         command_line_case{"63 characters fit", {"C:\\01234567890123456789012345678901234567890123456789012345679\\"},
                           command_line_result::ok,
                           with("C:\\01234567890123456789012345678901234567890123456789012345679\\")},
-        command_line_case{"64 characters with the backslash",
-                          {"C:\\01234567890123456789012345678901234567890123456789012345679X"},
-                          command_line_result::ctrl_dir_too_long, {}}),
+        command_line_case{"a long host path is taken whole",
+                          {"/srv/a-rather-long-directory-name/and-another-one/and-a-third-one/CTRL"},
+                          command_line_result::ok,
+                          with("/srv/a-rather-long-directory-name/and-another-one/and-a-third-one/CTRL\\")},
+        command_line_case{"--help", {"--help"}, command_line_result::help, {}},
+        command_line_case{"-h", {"-h"}, command_line_result::help, {}},
+        command_line_case{"--help after the directory", {"ctrl", "--help"}, command_line_result::help, {}},
+        command_line_case{"--version", {"--version"}, command_line_result::version, {}},
+        command_line_case{"an unknown option is never the directory", {"--x"}, command_line_result::bad_option, {}},
+        command_line_case{"-m is not /m", {"ctrl", "-m"}, command_line_result::bad_option, {}},
+        command_line_case{"a lone dash", {"-"}, command_line_result::bad_option, {}}),
     [](const ::testing::TestParamInfo<command_line_case>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
@@ -101,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, UsageAndBannerTexts) {
     EXPECT_STREQ(bcon_usage_text,
-                 "\r\nusage: bcon <ctrl_dir> [/m] [/n] [/s] [/h] [/t#]\r\n\r\n"
+                 "\r\nusage: bcon <ctrl_dir> [/m] [/n] [/s] [/h] [/t#] [/f]\r\n"
+                 "       bcon --help | --version\r\n\r\n"
                  "/m  =  show free memory\r\n"
                  "/n  =  don't use EMS\r\n"
                  "/s  =  don't check directories\r\n"
@@ -109,6 +118,14 @@ TEST(CommandLine, UsageAndBannerTexts) {
                  "/h  =  don't update message base status headers\r\n"
                  "/t# =  set supported time slice APIs to #\r\n");
     EXPECT_EQ(bcon_banner(), "\r\nBrindlemar Configuration Utility  v2.00C\r\n");
+    EXPECT_EQ(bcon_version_line(), "bcon (Brindlemar configuration suite) 2.00C\n");
+}
+
+TEST(WorkingInNote, FitsTheRoomLeftInTheTitleLine) {
+    EXPECT_EQ(working_in_note("/srv/bbs", 20), " - in /srv/bbs");
+    EXPECT_EQ(working_in_note("/srv/bbs/a-longer-name", 20), " - in ...longer-name");
+    EXPECT_EQ(working_in_note("/srv/bbs/a-longer-name", 20).size(), 20u);
+    EXPECT_EQ(working_in_note("/srv/bbs", 8), "");
 }
 
 TEST(CodeValid, AcceptsOnlyCodesWithoutForbiddenCharacters) {

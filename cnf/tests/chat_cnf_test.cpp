@@ -189,6 +189,6 @@ TEST_F(ChatCnf, InsideAGuruTheGuruIsPartlyRead) {
 
 TEST_F(ChatCnf, MissingFileIsAnError) {
     EXPECT_FALSE(read());
-    EXPECT_EQ(reports().printed, "\a\r\nError opening " + dir() + "CHAT.CNF for read.\r\n"
-              "cannot open " + dir() + "CHAT.CNF: No such file or directory\r\n");
+    EXPECT_EQ(reports().printed, "\a\r\nError opening " + shown(dir() + "CHAT.CNF") + " for read.\r\n"
+              "cannot open " + shown(dir() + "CHAT.CNF") + ": No such file or directory\r\n");
 }

@@ -239,8 +239,8 @@ TEST_F(ReaderRules, AllocationFailureReportsOffsetAndSize) {
 TEST_F(ReaderRules, MissingFileReportsOpenError) {
     cnf_reader r(test_reader_messages, dir(), "NONE.CNF");
     EXPECT_FALSE(r.open());
-    EXPECT_EQ(reports().printed, "\a\r\nError opening " + dir() + "NONE.CNF for read.\r\n"
-              "cannot open " + dir() + "NONE.CNF: No such file or directory\r\n");
+    EXPECT_EQ(reports().printed, "\a\r\nError opening " + shown(dir() + "NONE.CNF") + " for read.\r\n"
+              "cannot open " + shown(dir() + "NONE.CNF") + ": No such file or directory\r\n");
 }
 
 TEST_F(ReaderRules, TakesNoMoreThanTheFileHeldWhenOpened) {
@@ -357,7 +357,7 @@ TEST_F(Paths, MakeDir) {
     make_dir("");  // empty: nothing
     make_dir(path("NOPE\\DEEP\\"));  // only the last component is made
     ASSERT_EQ(reports().messages.size(), 1u);
-    EXPECT_EQ(reports().messages[0], "Failed to create " + path("NOPE\\DEEP"));
+    EXPECT_EQ(reports().messages[0], "Failed to create " + shown(path("NOPE\\DEEP")));
 }
 
 TEST_F(Paths, MakeDirsSearchesEachParentOnceAndMakesWhatIsMissing) {
@@ -371,8 +371,8 @@ TEST_F(Paths, MakeDirsSearchesEachParentOnceAndMakesWhatIsMissing) {
     EXPECT_TRUE(is_dir("NEW"));
     EXPECT_TRUE(is_dir("NEW/SUB")) << "a parent made earlier in the same call";
     ASSERT_EQ(reports().messages.size(), 2u);
-    EXPECT_EQ(reports().messages[0], "Failed to create " + path("NOPE\\DEEP"));
-    EXPECT_EQ(reports().messages[1], "Failed to create " + path(".HIDDEN")) << "as make_dir: a hidden name is in the way";
+    EXPECT_EQ(reports().messages[0], "Failed to create " + shown(path("NOPE\\DEEP")));
+    EXPECT_EQ(reports().messages[1], "Failed to create " + shown(path(".HIDDEN"))) << "as make_dir: a hidden name is in the way";
 }
 
 TEST_F(Paths, MakeDirsNamesAnUnmappedDrive) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cnf/report.h"
+#include "dosfs/dosfs.h"
 
 using bytes = std::vector<uint8_t>;
 
@@ -52,6 +53,9 @@ protected:
     // backslash ("/tmp/cnfXXXXXX\\"), and a file in it.
     std::string path(const std::string& name) const { return dir_ + name; }
     const std::string& dir() const { return dir_; }
+    // A path as messages show it: the temporary directory is a host path,
+    // so '/' throughout.
+    static std::string shown(const std::string& path) { return dos_display_path(path); }
     // The host path of a file in it ('\\' in name taken as '/').
     std::string host(const std::string& name) const;
     void write_file(const std::string& name, const bytes& contents) const;

@@ -202,7 +202,7 @@ TEST_F(HeldFiles, ReaderReportsAccessDeniedThenTheOpenError) {
     file_holder holder(path("CHAT.CNF"), DOS_O_RDWR, DOS_SH_DENY_ALL, -1);
     EXPECT_FALSE(read_chat_cnf(test_reader_messages));
     EXPECT_EQ(reports().printed, "\a\r\nNOPEN: ACCESS DENIED\r\n\a"
-                                 "\a\r\nError opening " + path("CHAT.CNF") + " for read.\r\n" +
-                                 "cannot open " + path("CHAT.CNF") +
+                                 "\a\r\nError opening " + shown(path("CHAT.CNF")) + " for read.\r\n" +
+                                 "cannot open " + shown(path("CHAT.CNF")) +
                                  ": it is in use by another program (sharing conflict)\r\n");
 }

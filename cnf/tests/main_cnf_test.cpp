@@ -418,8 +418,8 @@ TEST_F(MainCnf, ShellCountBeyondTheFile) {
 
 TEST_F(MainCnf, MissingFile) {
     EXPECT_FALSE(read());
-    EXPECT_EQ(reports().printed, "\a\r\nError opening " + dir() + "MAIN.CNF for read.\r\n"
-              "cannot open " + dir() + "MAIN.CNF: No such file or directory\r\n");
+    EXPECT_EQ(reports().printed, "\a\r\nError opening " + shown(dir() + "MAIN.CNF") + " for read.\r\n"
+              "cannot open " + shown(dir() + "MAIN.CNF") + ": No such file or directory\r\n");
 }
 
 TEST_F(MainCnf, DataTreeIsCreatedUnlessSkipped) {
@@ -449,8 +449,8 @@ TEST_F(MainCnf, DataTreeFailureIsShownAndSavingGoesOn) {
     ASSERT_TRUE(read());
     EXPECT_TRUE(write_main_cnf());
     ASSERT_EQ(reports().messages.size(), 10u);
-    EXPECT_EQ(reports().messages[0], "Failed to create " + dir() + "BLOCK\\DATA");
-    EXPECT_EQ(reports().messages[6], "Failed to create " + dir() + "BLOCK\\DATA\\USER\\PTRS");
+    EXPECT_EQ(reports().messages[0], "Failed to create " + shown(dir() + "BLOCK\\DATA"));
+    EXPECT_EQ(reports().messages[6], "Failed to create " + shown(dir() + "BLOCK\\DATA\\USER\\PTRS"));
 }
 
 TEST_F(MainCnf, BackupHoldsThePreviousSave) {

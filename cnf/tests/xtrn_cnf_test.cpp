@@ -238,8 +238,8 @@ TEST_F(XtrnCnf, ZeroLengthFileIsEmpty) {
 
 TEST_F(XtrnCnf, MissingFileIsAnError) {
     EXPECT_FALSE(read());
-    EXPECT_EQ(reports().printed, "\a\r\nError opening " + dir() + "XTRN.CNF for read.\r\n"
-              "cannot open " + dir() + "XTRN.CNF: No such file or directory\r\n");
+    EXPECT_EQ(reports().printed, "\a\r\nError opening " + shown(dir() + "XTRN.CNF") + " for read.\r\n"
+              "cannot open " + shown(dir() + "XTRN.CNF") + ": No such file or directory\r\n");
 }
 
 TEST_F(XtrnCnf, EditorsCanInsertAndDelete) {

@@ -10,6 +10,9 @@ pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 export BRINDLE_STATUS_FILE=$work/status.shm
+# lineward takes (and deletes) an INTRBRBS.DAT of its current directory:
+# it runs in the test's own.
+cd "$work"
 
 "$statdemo" 1 >"$work/address" &
 pids+=($!)

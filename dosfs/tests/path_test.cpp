@@ -173,3 +173,32 @@ TEST_F(path_test, change_to_a_missing_directory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(display_path, host_paths_read_the_hosts_way_and_dos_paths_as_stored) {
+    const struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"/srv/bbs/CTRL\\MAIN.CNF", "/srv/bbs/CTRL/MAIN.CNF"},
+        {"../CTRL\\MAIN.CNF", "../CTRL/MAIN.CNF"},
+        {"/srv/bbs/CTRL/", "/srv/bbs/CTRL/"},
+        {"..\\NODE1\\NODE.CNF", "..\\NODE1\\NODE.CNF"},
+        {"C:\\BBS\\CTRL\\MAIN.CNF", "C:\\BBS\\CTRL\\MAIN.CNF"},
+        {"c:/bbs\\ctrl", "c:/bbs\\ctrl"},
+        {"MAIN.CNF", "MAIN.CNF"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dos_display_path(c.path), c.shown) << c.path;
+}
+
+TEST_F(path_test, error_texts_name_host_paths_the_hosts_way) {
+    const std::string dir = root + "/c/BBS/CTRL\\";
+    EXPECT_LT(dos_open(dir + "NONE.CNF", DOS_O_RDONLY, DOS_SH_DENY_WRITE), 0);
+    EXPECT_NE(dos_last_error_text().find(root + "/c/BBS/CTRL/NONE.CNF"), std::string::npos)
+        << dos_last_error_text();
+    EXPECT_EQ(dos_last_error_text().find('\\'), std::string::npos) << dos_last_error_text();
+}
+
+}  // namespace
