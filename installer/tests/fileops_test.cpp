@@ -61,8 +61,8 @@ TEST_F(FileOps, CopyFailuresWaitForAKey) {
         const char* src;
         const char* text;
     } cases[] = {
-        {"empty", "ERR_LEN empty"},
-        {"missing", "ERR_OPEN missing"},
+        {"empty", "empty is empty (0 bytes): it is not a distribution archive.  Hit any key to"},
+        {"missing", "Cannot open missing: "},
     };
     for (const auto& c : cases) {
         headless_snapshot();
@@ -122,10 +122,23 @@ TEST(LzhScan, ReadsMemberPaths) {
 }
 
 TEST(LzhScan, RefusesMembersOutsideTheTarget) {
-    for (const char* path : {"../evil", "/etc/evil", "SUB/../../evil", "..\\evil", "C:evil", "a/../.."}) {
-        const lzh_scan scan = lzh_scan_bytes(lzh_archive_bytes({member("ok"), member(path)}));
-        EXPECT_FALSE(scan.ok) << path;
-        EXPECT_NE(scan.problem.find("would be written outside the target"), std::string::npos) << scan.problem;
+    const struct {
+        const char* path;
+        const char* problem;
+    } cases[] = {
+        {"../evil", "member \"../evil\" would be written outside the target"},
+        {"SUB/../../evil", "member \"SUB/../../evil\" would be written outside the target"},
+        {"..\\evil", "member \"..\\evil\" would be written outside the target"},
+        {"a/../..", "member \"a/../..\" would be written outside the target"},
+        {"/etc/evil", "member \"/etc/evil\" is an absolute path"},
+        {"\\EVIL", "member \"\\EVIL\" is an absolute path (it starts with a backslash)"},
+        {"C:evil", "member \"C:evil\" names a drive"},
+        {"", "member 2 has an empty name"},
+    };
+    for (const auto& c : cases) {
+        const lzh_scan scan = lzh_scan_bytes(lzh_archive_bytes({member("ok"), member(c.path)}));
+        EXPECT_FALSE(scan.ok) << c.path;
+        EXPECT_EQ(scan.problem, c.problem);
     }
     // A symbolic link (a directory entry "name|target") could lead anywhere.
     for (const char* path : {"evil|..", "SUB/evil|/etc"}) {

@@ -22,7 +22,8 @@ TEST(TargetArgument, FollowsTheRules) {
         {"D:\\", "D:\\BRBS\\"},
         {"D:\\BBS", "D:\\BBS\\"},
         {"c:\\bbs\\", "C:\\BBS\\"},
-        {"C:\\ABCDEFGHIJKLMNOPQRSTUVW", "C:\\ABCDEFGHIJKLMNOPQ\\"},  // 25 characters, cut to 20
+        {"C:\\ABCDEFGHIJKLMNOPQ", "C:\\ABCDEFGHIJKLMNOPQ\\"},    // 20 characters, the most
+        {"C:\\ABCDEFGHIJKLMNOPQ\\", "C:\\ABCDEFGHIJKLMNOPQ\\"},  // the same with its backslash
         {"/srv/bbs", "/srv/bbs/"},
         {"bbs", "bbs\\"},
     };
@@ -31,10 +32,28 @@ TEST(TargetArgument, FollowsTheRules) {
         ASSERT_TRUE(target_from_argument(c.arg, &target)) << c.arg;
         EXPECT_EQ(target, c.target) << c.arg;
     }
-    std::string target = "unchanged";
-    EXPECT_FALSE(target_from_argument("1", &target));
-    EXPECT_FALSE(target_from_argument("\\", &target));
-    EXPECT_EQ(target, "unchanged");
+    // A host path of any length is taken whole.
+    const std::string long_host = "/srv/" + std::string(95, 'b');
+    std::string target;
+    ASSERT_TRUE(target_from_argument(long_host.c_str(), &target));
+    EXPECT_EQ(target, long_host + "/");
+    // Nothing is cut: what cannot be used is refused, with the reason.
+    const struct {
+        const char* arg;
+        const char* why;
+    } refused[] = {
+        {"1", "not a drive letter"},
+        {"\\", "not a drive letter"},
+        {"", "no path"},
+        {"C:\\ABCDEFGHIJKLMNOPQRSTUVW", "a path with a drive letter holds at most 20 characters"},
+    };
+    for (const auto& r : refused) {
+        target = "unchanged";
+        std::string why;
+        EXPECT_FALSE(target_from_argument(r.arg, &target, &why)) << r.arg;
+        EXPECT_EQ(why, r.why) << r.arg;
+        EXPECT_EQ(target, "unchanged");
+    }
 }
 
 TEST(DiskSelection, AllNoneAndSelected) {
@@ -50,10 +69,32 @@ TEST(DiskSelection, AllNoneAndSelected) {
     settings = installer_settings{};
 }
 
-TEST_F(InstallerTest, InvalidTargetArgumentEndsWithCode1) {
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(run({"7"}), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\aInvalid install path - '7'\n");
+// The message shows in the terminal, on a new line, until a key is pressed;
+// a copy stays on standard error.
+TEST_F(InstallerTest, InvalidTargetArgumentWaitsForAKeyAndEndsWithCode1) {
+    const struct {
+        const char* arg;
+        const char* shown;
+    } cases[] = {
+        {"7", "Invalid install path - '7'"},
+        {"C:\\A-PATH-OF-24-CHARACTERS",
+         "Invalid install path - 'C:\\A-PATH-OF-24-CHARACTERS' (a path with a drive letter holds at most 20 "
+         "characters)"},
+    };
+    for (const auto& c : cases) {
+        headless_start(25);
+        headless_snapshot();
+        keys({'x'});
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run({c.arg}), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("\a") + c.shown + "\n");
+        EXPECT_EQ(headless_pending(), 0u) << "the key was not waited for";
+        const std::string screen = last_snapshot();
+        // The row the cursor was on stays; the message starts on the next.
+        EXPECT_TRUE(shows(screen, "\n" + std::string(c.shown).substr(0, 80))) << screen;
+        EXPECT_FALSE(shows(screen, "Brindlemar Multinode BBS Installation")) << screen;
+        EXPECT_FALSE(exists("A-PATH-OF-24-CHARACTERS"));
+    }
 }
 
 TEST_F(InstallerTest, MainMenuShowsTheSettings) {
@@ -163,18 +204,20 @@ TEST_F(Installation, OverAnInstalledTreeWithoutTheDefaultConfiguration) {
     write("BBS/CTRL/MAIN.CNF", "edited by the sysop");
     ::unlink(host("BBS/BCON.RAN").c_str());
 
-    // Again, without CFGS: the programs are replaced (they were read-only),
+    // Again: the target holds a BBS, so the sysop is told and the default
+    // configuration is off; the programs are replaced (they were read-only),
     // the configuration stays, and bcon runs without /F.
     write_archive("EXEC", {members_of("EXEC")[0], members_of("EXEC")[1]});
     headless_start(25);
-    pick(0);
-    pick(1);  // CFGS off
-    keys({KEY_ESC_CODE});
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
     pick(4);
     EXPECT_EQ(run({"BBS"}), 0);
     expect_installed("BBS/");
     EXPECT_EQ(read("BBS/CTRL/MAIN.CNF"), "edited by the sysop");
     EXPECT_EQ(read("BBS/BCON.RAN"), root + "/BBS/NODE1\n..\\CTRL\n");
+    EXPECT_TRUE(shows(last_snapshot(), "The target BBS\\ already holds a BBS")) << last_snapshot();
+    EXPECT_FALSE(settings.selected[1]);
 }
 
 TEST_F(Installation, SkipThisDiskLeavesOutTheRestOfDisk1) {
@@ -333,7 +376,8 @@ TEST_F(InstallFailure, EmptyArchive) {
     write_all_archives();
     write("dist/EXEC.LZH", "");
     const std::string screen = failure_screen({"BBS"});
-    EXPECT_TRUE(shows(screen, "ERR_LEN " + source + "/EXEC.LZH")) << screen;
+    EXPECT_TRUE(shows(screen, "/EXEC.LZH is empty (0 bytes): it is not a")) << screen;
+    EXPECT_TRUE(shows(screen, "Hit any key to continue.")) << screen;
     EXPECT_FALSE(exists("BBS/EXEC/EXEC.LZH"));
 }
 
@@ -342,9 +386,8 @@ TEST_F(InstallFailure, DiskFullDuringTheCopy) {
     dos_test_fail_nth_write(1);
     const std::string screen = failure_screen({"BBS"});
     dos_test_fail_nth_write(0);
-    // The text is cut to 64 characters; the percentage before the first block is 0.
-    EXPECT_TRUE(shows(screen, " Copying " + source + "/EXEC.LZH to BBS\\EXEC\\EXE  0% ")) << screen;
-    EXPECT_TRUE(shows(screen, "ERR_WRITE BBS\\EXEC\\EXEC.LZH")) << screen;
+    EXPECT_TRUE(shows(screen, "Cannot write BBS\\EXEC\\EXEC.LZH: ")) << screen;
+    EXPECT_TRUE(shows(screen, "Hit any key to continue.")) << screen;
     EXPECT_FALSE(exists("BBS/EXEC/EXEC.LZH"));
 }
 
