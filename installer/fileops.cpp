@@ -276,7 +276,7 @@ void show_output(const char* text, size_t n, void*) {
 }
 
 void archiver_failure(const std::string& text) {
-    lputs(text.c_str());
+    lputs(wrap_text(text, SCREEN_COLS - 1).c_str());
     screen_refresh();
     ui_getkey(false);
 }

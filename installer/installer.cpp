@@ -34,6 +34,7 @@ const file_set file_sets[FILE_SETS] = {
 
 installer_settings settings;
 std::string installed_backup_dir;
+bool installed_node_dir = false;
 
 namespace {
 
@@ -595,6 +596,9 @@ bool run_installation() {
         return false;
     }
     installed_backup_dir = run.copies_kept > 0 ? run.backup_dir : "";
+    // Looked at before bcon is started from it (the current directory changes).
+    const int node = dos_get_attr(settings.target_path + "NODE1");
+    installed_node_dir = node >= 0 && (node & DOS_A_SUBDIR);
     run_bcon(settings.selected[cfgs_index()]);
     return true;
 }
@@ -632,8 +636,7 @@ void print_closing_notice(std::FILE* out, const std::string& target, bool emphas
     if (!installed_backup_dir.empty())
         std::fprintf(out, "The files the installation replaced were kept in %s\n\n",
                      one_style(dir_name(installed_backup_dir)).c_str());
-    const int node = dos_get_attr(target + "NODE1");
-    if (node < 0 || !(node & DOS_A_SUBDIR)) {
+    if (!installed_node_dir) {
         std::fprintf(out, "No node directory was installed: make one with bcon (Nodes) on %s\n",
                      one_style(target + "CTRL").c_str());
         std::fflush(out);
@@ -649,6 +652,7 @@ int installer_main(int argc, const char* const* argv, const installer_start& sta
     installer_settings fresh;
     settings = fresh;
     installed_backup_dir.clear();
+    installed_node_dir = false;
     warned_target.clear();
     std::string bad_target;
     if (argc > 1 && !target_from_argument(argv[1], &settings.target_path, &bad_target)) {

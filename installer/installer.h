@@ -57,6 +57,9 @@ std::string target_problem(const std::string& text);
 // The folder that holds the copies of the files the last installation
 // replaced ("" when it replaced none).
 extern std::string installed_backup_dir;
+// Whether the target has its first node directory NODE1 after the last
+// installation.
+extern bool installed_node_dir;
 
 // The default source path: the directory of the installer program (a host
 // path), in upper case and ending in '\'. Of the equivalent names (on a
@@ -93,5 +96,8 @@ bool run_installation();
 std::vector<const char*> installer_help_texts();
 
 // The closing notice for a tree installed at target (printed on out, the
-// highlighted line in bold when emphasise is set).
+// highlighted line in bold when emphasise is set): where the copies of
+// replaced files are, and the node directory to start the BBS from when
+// there is one, in one path style (a path with a drive letter with
+// backslashes, any other with slashes).
 void print_closing_notice(std::FILE* out, const std::string& target, bool emphasise);

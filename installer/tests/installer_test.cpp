@@ -1,9 +1,14 @@
 // The installer on the headless screen: the target argument, the main menu
 // and disk menus, the installation over a small distribution set, the disk
 // prompt, and the failures that return to the main menu.
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
+#include <filesystem>
 
 #include "dosfs/dosfs.h"
 #include "installer/installer.h"
@@ -334,7 +339,7 @@ TEST_F(InstallFailure, MemberOutsideTheTarget) {
     evil.data = "x";
     write_archive("EXEC", {members_of("EXEC")[0], evil});
     const std::string screen = failure_screen({"BBS"});
-    EXPECT_TRUE(shows(screen, "cannot be extracted: member \"../../evil\" would be written outs")) << screen;
+    EXPECT_TRUE(shows_text(screen, "cannot be extracted: member \"../../evil\" would be written outside the target.  Hit any key")) << screen;
     EXPECT_FALSE(exists("evil"));
     EXPECT_FALSE(exists("BBS/evil"));
     EXPECT_FALSE(exists("BBS/EXEC/bcon"));
@@ -368,7 +373,7 @@ TEST_F(InstallFailure, ArchiverOfTheSourceDirectoryIsUsedAndFails) {
     const std::string screen = failure_screen({"BBS"});
     // Its output shows on the cleared screen, above the message.
     EXPECT_TRUE(shows(screen, "extracting BBS/EXEC/EXEC.LZH into BBS/EXEC")) << screen;
-    EXPECT_TRUE(shows(screen, root + "/dist/LHA returned error level 3.  Hit any key to cont")) << screen;
+    EXPECT_TRUE(shows_text(screen, root + "/dist/LHA returned error level 3.  Hit any key to continue.")) << screen;
     EXPECT_FALSE(shows(screen, "Brindlemar Multinode BBS Installation")) << screen;
 }
 
@@ -376,8 +381,9 @@ TEST_F(InstallFailure, EmptyArchive) {
     write_all_archives();
     write("dist/EXEC.LZH", "");
     const std::string screen = failure_screen({"BBS"});
-    EXPECT_TRUE(shows(screen, "/EXEC.LZH is empty (0 bytes): it is not a")) << screen;
-    EXPECT_TRUE(shows(screen, "Hit any key to continue.")) << screen;
+    EXPECT_TRUE(shows_text(screen, "/EXEC.LZH is empty (0 bytes): it is not a distribution archive.  Hit any key to "
+                                   "continue."))
+        << screen;
     EXPECT_FALSE(exists("BBS/EXEC/EXEC.LZH"));
 }
 
@@ -491,3 +497,215 @@ TEST_F(InstallerTest, EditedPathsEndInASeparator) {
 }
 
 }  // namespace
+
+// ---- Sets that fail leave nothing half-written ------------------------------
+
+namespace {
+
+const std::string END_MARK(1, '\0');
+
+// Only the EXEC set, into BBS (disk 1 None then EXEC, disk 2 None).
+void only_exec_set() {
+    pick(0);
+    pick(5);  // None
+    pick(0);  // EXEC
+    keys({KEY_ESC_CODE});
+    pick(1);
+    pick(4);  // None
+    keys({KEY_ESC_CODE});
+}
+
+// Files left of a staging directory or a writer's temporary under dir.
+std::vector<std::string> leftovers(const std::string& dir) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find('$') != std::string::npos || name.find(".LZH") != std::string::npos)
+            found.push_back(e.path().string());
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST_F(InstallFailure, MemberOfAnUnknownMethod) {
+    write_all_archives();
+    // The archiver skips the member and ends with success.
+    write("dist/EXEC.LZH", hand_made_member(2, "lineward", "new lineward", "-zz9-") + END_MARK);
+    const std::string screen = failure_screen({"BBS"});
+    EXPECT_TRUE(shows_text(screen, "BBS\\EXEC\\EXEC.LZH: \"lineward\" was not extracted (method -zz9-).  Nothing of "
+                                   "this set was installed.  Hit any key to continue."))
+        << screen;
+    EXPECT_FALSE(exists("BBS/EXEC/lineward"));
+    EXPECT_EQ(leftovers(host("BBS")), std::vector<std::string>{});
+}
+
+// A full disk while the archiver writes: the set fails, and the files it
+// would have replaced are as they were (no file of zero size).
+TEST_F(Installation, FullDiskDuringTheExtractionKeepsTheOldFiles) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    make_dir("BBS");
+    if (::mount("tmpfs", host("BBS").c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    struct unmount_at_end {
+        std::string dir;
+        ~unmount_at_end() { ::umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{host("BBS")};
+    make_dir("BBS/EXEC");
+    write("BBS/EXEC/bcon", "old bcon\n");
+    write("BBS/EXEC/lineward", "old lineward\n");
+    // 300 KB fit as the archive's copy; with the 600 KB extracted they do not.
+    std::vector<lzh_member> big = members_of("EXEC");
+    big[0].data = "#!/bin/sh\n" + std::string(300000, '#');
+    big[1].data = "#!/bin/sh\n" + std::string(300000, '#');
+    write_archive("EXEC", big);
+    only_exec_set();
+    pick(4);
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
+    abort_installation();
+    EXPECT_EQ(run({"BBS"}), 0);
+    EXPECT_TRUE(shows(last_snapshot(), "Hit any key to continue.")) << last_snapshot();
+    EXPECT_EQ(read("BBS/EXEC/bcon"), "old bcon\n");
+    EXPECT_EQ(read("BBS/EXEC/lineward"), "old lineward\n");
+    EXPECT_EQ(leftovers(host("BBS")), std::vector<std::string>{});
+    EXPECT_FALSE(exists("BBS/EXEC/BCONHELP.IXB"));
+}
+
+// A write that fails while the files are put in place (after a complete
+// extraction): nothing is replaced, nothing new appears.
+TEST_F(Installation, FailureWhileReplacingReplacesNothing) {
+    write_all_archives();
+    make_dir("BBS/EXEC");
+    write("BBS/EXEC/bcon", "old bcon\n");
+    write("BBS/EXEC/lineward", "old lineward\n");
+    only_exec_set();
+    pick(4);
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
+    abort_installation();
+    // Write 1 is the archive's copy, 2 the new bcon, 3 the new lineward.
+    dos_test_fail_nth_write(3);
+    EXPECT_EQ(run({"BBS"}), 0);
+    dos_test_fail_nth_write(0);
+    EXPECT_TRUE(shows(last_snapshot(), "The EXEC set was not installed:")) << last_snapshot();
+    EXPECT_TRUE(shows(last_snapshot(), "No file of the target was replaced.")) << last_snapshot();
+    EXPECT_EQ(read("BBS/EXEC/bcon"), "old bcon\n");
+    EXPECT_EQ(read("BBS/EXEC/lineward"), "old lineward\n");
+    EXPECT_FALSE(exists("BBS/EXEC/BCONHELP.IXB"));
+    EXPECT_EQ(leftovers(host("BBS")), std::vector<std::string>{});
+}
+
+// Sound archives of other archivers: a name with a NUL and a comment, a
+// level 3 header, a level 0 name in upper case (extracted in lower case).
+TEST_F(Installation, NamesWithCommentsAndEveryHeaderLevel) {
+    write_all_archives();
+    write("dist/DOCS.LZH", hand_made_member(0, std::string("README.TXT\0the read-me file", 26), "read me\n") +
+                               hand_made_member(1, std::string("L1.TXT\0comment", 14), "one\n") +
+                               hand_made_member(3, "l3.txt", "three\n") + END_MARK);
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    EXPECT_EQ(read("BBS/DOCS/readme.txt"), "read me\n");
+    EXPECT_EQ(read("BBS/DOCS/L1.TXT"), "one\n");
+    EXPECT_EQ(read("BBS/DOCS/l3.txt"), "three\n");
+    EXPECT_EQ(leftovers(host("BBS")), std::vector<std::string>{});
+}
+
+// ---- The closing notice ---------------------------------------------------------
+
+TEST_F(Installation, NoticeNamesTheNodeDirectoryOnlyWhenItExists) {
+    write_all_archives();
+    pick(0);
+    pick(1);  // CFGS off: no NODE1
+    keys({KEY_ESC_CODE});
+    pick(4);
+    EXPECT_EQ(run({"rel1"}), 0);
+    EXPECT_FALSE(exists("rel1/NODE1"));
+    EXPECT_EQ(output.find("NODE1"), std::string::npos) << output;
+    EXPECT_NE(output.find("No node directory was installed: make one with bcon (Nodes) on rel1/CTRL"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find('\\'), std::string::npos) << output;
+}
+
+TEST_F(Installation, NoticeShowsOnePathStyle) {
+    write_all_archives();
+    pick(4);
+    EXPECT_EQ(run({"rel1"}), 0);
+    EXPECT_NE(output.find("Start the BBS from its node directory: rel1/NODE1\n"), std::string::npos) << output;
+}
+
+// ---- Long host paths --------------------------------------------------------------
+
+TEST_F(Installation, HundredCharacterHostTarget) {
+    write_all_archives();
+    std::string target = root + "/bbs-";
+    while (target.size() < 100) target += "x";
+    pick(4);
+    EXPECT_EQ(run({target}), 0);
+    EXPECT_EQ(settings.target_path, target + "/");
+    EXPECT_TRUE(std::filesystem::exists(target + "/CTRL/MAIN.CNF"));
+    EXPECT_TRUE(std::filesystem::exists(target + "/EXEC/bcon"));
+    EXPECT_NE(output.find("Start the BBS from its node directory: " + target + "/NODE1\n"), std::string::npos)
+        << output;
+    // Nothing was made under a cut name.
+    EXPECT_FALSE(std::filesystem::exists(target.substr(0, 20)));
+}
+
+TEST_F(InstallerTest, TargetFieldRefusesALongDosPathAndKeepsTheOldOne) {
+    pick(3);  // Target Path
+    type_text("C:\\A-PATH-OF-24-CHARACTERS\r");
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
+    pick(3);
+    type_text("/srv/a-host-path-longer-than-twenty-characters\r");
+    abort_installation();
+    EXPECT_EQ(run({"D:\\BBS"}), 0);
+    const std::string screen = last_snapshot();
+    EXPECT_TRUE(shows(screen, "Invalid install path - 'C:\\A-PATH-OF-24-CHARACTERS': a path with a drive letter"))
+        << screen;
+    EXPECT_TRUE(shows(screen, "The target path stays D:\\BBS\\.")) << screen;
+    EXPECT_EQ(settings.target_path, "/srv/a-host-path-longer-than-twenty-characters/");
+}
+
+// ---- Installing over a BBS ------------------------------------------------------------
+
+TEST_F(Installation, OverABbsTheConfigurationIsKeptOrCopiedAndUserDataNeverReplaced) {
+    write_all_archives();
+    std::vector<lzh_member> cfgs = members_of("CFGS");
+    lzh_member base;
+    base.path = "DATA/SUBS/GENERAL.XDT";
+    base.data = "empty base";
+    cfgs.push_back(base);
+    write_archive("CFGS", cfgs);
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    ASSERT_EQ(::chdir(root.c_str()), 0);
+    write("BBS/CTRL/MAIN.CNF", "edited by the sysop");
+    write("BBS/TEXT/ANSWER.ASC", "our own answer screen");
+    write("BBS/DATA/SUBS/GENERAL.XDT", "messages of the callers");
+
+    // Again with the default configuration turned back on: the files it
+    // replaces are copied first; the message base is not touched.
+    headless_start(25);
+    keys({KEY_ENTER_CODE});  // the notice that the target holds a BBS
+    pick(0);
+    pick(1);  // CFGS on again
+    keys({KEY_ESC_CODE});
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    EXPECT_EQ(read("BBS/CTRL/MAIN.CNF"), "main config");
+    EXPECT_EQ(read("BBS/TEXT/ANSWER.ASC"), "Welcome\r\n");
+    EXPECT_EQ(read("BBS/DATA/SUBS/GENERAL.XDT"), "messages of the callers");
+    ASSERT_FALSE(installed_backup_dir.empty());
+    const std::string kept = installed_backup_dir.substr(0, installed_backup_dir.size() - 1);  // "BBS\BACKUP-..."
+    ASSERT_EQ(kept.substr(0, 11), "BBS\\BACKUP-");
+    const std::string kept_host = "BBS/" + kept.substr(4);
+    EXPECT_EQ(read(kept_host + "/CTRL/MAIN.CNF"), "edited by the sysop");
+    EXPECT_EQ(read(kept_host + "/TEXT/ANSWER.ASC"), "our own answer screen");
+    EXPECT_FALSE(exists(kept_host + "/EXEC"));  // the programs are not kept
+    EXPECT_NE(output.find("The files the installation replaced were kept in " + kept_host + "\n"),
+              std::string::npos)
+        << output;
+}
