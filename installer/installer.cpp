@@ -512,10 +512,9 @@ bool warn_existing_bbs() {
     full_screen_message(
         "The target " + printable_name(target) +
         " already holds a BBS: its control directory CTRL has configuration files.\r\n\r\n"
-        "The Default Configuration set (CFGS) is turned off, so that the configuration stays as it is.\r\n"
-        "Turn it on in Install Distribution Disk 1 only to replace the configuration with the defaults;\r\n"
-        "a copy of every configuration and text file replaced is kept first, in a dated folder\r\n"
-        "beside CTRL.\r\n\r\n"
+        "The Default Configuration set (CFGS) is turned off, so that the configuration stays as it is. "
+        "Turn it on in Install Distribution Disk 1 only to replace the configuration with the defaults; "
+        "a copy of every configuration and text file replaced is kept first, in a dated folder beside CTRL.\r\n\r\n"
         "Message bases, users, message pointers, logs and door data are never replaced.\r\n");
     return true;
 }
