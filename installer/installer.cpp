@@ -438,8 +438,9 @@ bool extract_and_place(const file_set& set, const std::string& copy, installatio
     run.copies_kept += p.copies_kept;
     run.kept_user_data += p.kept_user_data;
     if (!ok)
-        full_screen_message("The " + std::string(set.name) + " set was not installed: " + p.problem +
-                            ".\r\nNo file of the target was replaced.");
+        full_screen_message("The " + std::string(set.name) + " set was not installed: " + p.problem + ".\r\n" +
+                            (p.replaced == 0 ? std::string("No file of the target was replaced.")
+                                             : std::to_string(p.replaced) + " files were replaced, each whole."));
     return ok;
 }
 

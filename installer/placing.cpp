@@ -1,6 +1,7 @@
 // Putting an extracted file set in place (see placing.h).
 #include "installer/placing.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -108,13 +109,65 @@ bool remove_tree(const std::string& dir) {
     return dos_rmdir(self) == 0 && ok;
 }
 
+namespace {
+
+struct prepared_file {
+    std::string to, staged, backup;
+};
+
+// The writer keeps its temporary beside the file under the file's stem
+// ("BCONHELP.$$$" for BCONHELP.IXB and BCONHELP.DAT alike): two files of
+// one stem in one directory cannot be prepared at the same time. This is
+// the key that tells them apart.
+std::string temporary_key(const std::string& path) {
+    std::string key = upper(path);
+    const size_t sep = key.find_last_of("\\/");
+    const size_t dot = key.rfind('.');
+    if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) key.resize(dot);
+    return key;
+}
+
+// Prepares every file of one round, then commits them all. False with
+// p.problem set; nothing of the round is replaced when a preparation fails.
+bool replace_round(placing& p, const std::vector<prepared_file>& round) {
+    std::vector<dos_replacement> replacements;
+    for (const prepared_file& f : round) {
+        if (!f.backup.empty() && !make_dirs_below(p.target, parent_of(f.backup))) {
+            p.problem = "cannot make the folder for the copies " + printable_name(p.backup_dir) + ": " +
+                        dos_last_error_text();
+            return false;
+        }
+        dos_replacement r;
+        if (!dos_replace_begin(r, f.to, f.backup, 0) || !write_staged(r, f.staged) || !dos_replace_finish(r)) {
+            p.problem = dos_last_error_text();
+            return false;  // every replacement prepared so far is abandoned
+        }
+        replacements.push_back(std::move(r));
+    }
+    // Everything is prepared: now the files change.
+    for (dos_replacement& r : replacements) {
+        if (!dos_replace_commit(r)) {
+            p.problem = dos_last_error_text();
+            return false;
+        }
+        ++p.replaced;
+        if (p.keep_copies) ++p.copies_kept;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool place_extracted(placing& p) {
     std::vector<staged_entry> entries;
     list_tree(p.staging, "", &entries);
     const std::string below_target =
         p.dest.compare(0, p.target.size(), p.target) == 0 ? p.dest.substr(p.target.size()) : "";
 
-    std::vector<dos_replacement> replacements;
+    // Rounds of replacements whose temporaries do not collide; nearly
+    // always one.
+    std::vector<std::vector<prepared_file>> rounds;
+    std::vector<std::vector<std::string>> round_keys;
     struct new_file {
         std::string from, to;
     };
@@ -144,32 +197,20 @@ bool place_extracted(placing& p) {
             ++p.kept_user_data;
             continue;
         }
-        std::string backup;
-        if (p.keep_copies) {
-            backup = p.backup_dir + rel_target;
-            if (!make_dirs_below(p.target, parent_of(backup))) {
-                p.problem = "cannot make the folder for the copies " + printable_name(p.backup_dir) + ": " +
-                            dos_last_error_text();
-                return false;
-            }
+        const std::string key = temporary_key(to);
+        size_t round = 0;
+        while (round < rounds.size() &&
+               std::find(round_keys[round].begin(), round_keys[round].end(), key) != round_keys[round].end())
+            ++round;
+        if (round == rounds.size()) {
+            rounds.emplace_back();
+            round_keys.emplace_back();
         }
-        dos_replacement r;
-        if (!dos_replace_begin(r, to, backup, 0) || !write_staged(r, p.staging + e.rel) ||
-            !dos_replace_finish(r)) {
-            p.problem = dos_last_error_text();
-            return false;  // every replacement prepared so far is abandoned
-        }
-        replacements.push_back(std::move(r));
+        rounds[round].push_back({to, p.staging + e.rel, p.keep_copies ? p.backup_dir + rel_target : ""});
+        round_keys[round].push_back(key);
     }
-    // Everything is prepared: now the files change.
-    for (dos_replacement& r : replacements) {
-        if (!dos_replace_commit(r)) {
-            p.problem = dos_last_error_text();
-            return false;
-        }
-        ++p.replaced;
-        if (p.keep_copies) ++p.copies_kept;
-    }
+    for (const std::vector<prepared_file>& round : rounds)
+        if (!replace_round(p, round)) return false;
     for (const new_file& f : new_files) {
         if (dos_rename(f.from, f.to) != 0) {
             p.problem = "cannot move " + printable_name(f.to) + " into place: " + dos_last_error_text();

@@ -40,7 +40,7 @@ const char* const fake_bcon =
 std::vector<lzh_member> InstallerTest::members_of(const std::string& set) {
     if (set == "EXEC")
         return {file("bcon", fake_bcon, 0755), file("lineward", "#!/bin/sh\nexit 0\n", 0755),
-                file("BCONHELP.IXB", std::string("BCON\0\0\0\0", 8))};
+                file("BCONHELP.IXB", std::string("BCON\0\0\0\0", 8)), file("BCONHELP.DAT", "help texts")};
     if (set == "CFGS")
         return {dir("CTRL"), file("CTRL/MAIN.CNF", "main config"), dir("NODE1"),
                 file("NODE1/NODE.CNF", "node config"), dir("DATA"), dir("DATA/SUBS")};

@@ -212,7 +212,9 @@ TEST_F(Installation, OverAnInstalledTreeWithoutTheDefaultConfiguration) {
     // Again: the target holds a BBS, so the sysop is told and the default
     // configuration is off; the programs are replaced (they were read-only),
     // the configuration stays, and bcon runs without /F.
-    write_archive("EXEC", {members_of("EXEC")[0], members_of("EXEC")[1]});
+    // Two files of one name stem are replaced each with its own contents.
+    write("BBS/EXEC/BCONHELP.IXB", "old index");
+    write("BBS/EXEC/BCONHELP.DAT", "old help");
     headless_start(25);
     headless_snapshot();
     keys({KEY_ENTER_CODE});
@@ -221,6 +223,8 @@ TEST_F(Installation, OverAnInstalledTreeWithoutTheDefaultConfiguration) {
     expect_installed("BBS/");
     EXPECT_EQ(read("BBS/CTRL/MAIN.CNF"), "edited by the sysop");
     EXPECT_EQ(read("BBS/BCON.RAN"), root + "/BBS/NODE1\n..\\CTRL\n");
+    EXPECT_EQ(read("BBS/EXEC/BCONHELP.IXB"), std::string("BCON\0\0\0\0", 8));
+    EXPECT_EQ(read("BBS/EXEC/BCONHELP.DAT"), "help texts");
     EXPECT_TRUE(shows(last_snapshot(), "The target BBS\\ already holds a BBS")) << last_snapshot();
     EXPECT_FALSE(settings.selected[1]);
 }
