@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dosfs/dosfs.h"
+#include "dosfs/dosfs_config_lock.h"
 #include "installer/fileops.h"
 #include "installer/lzh_check.h"
 #include "installer/placing.h"
@@ -413,6 +414,37 @@ bool find_archive(int index) {
     return true;
 }
 
+// The sets that write into the control directory.
+bool writes_configuration(const file_set& set) {
+    return std::strcmp(set.name, "CFGS") == 0 || std::strcmp(set.name, "TEXT") == 0;
+}
+
+constexpr int CONFIG_LOCK_WAIT_MS = 3000;
+
+// Takes the configuration lock of the target's control directory, so that
+// no bcon or bcon-text reads or saves the configuration while a set puts
+// its files there. False (after a message) when it cannot be had.
+bool lock_configuration(dos_config_lock& lock, const file_set& set) {
+    static bool unsupported_said = false;
+    const std::string ctrl = settings.target_path + "CTRL";
+    switch (dos_config_lock_take(lock, ctrl, "installer", CONFIG_LOCK_WAIT_MS)) {
+    case DOS_LOCK_HELD:
+        return true;
+    case DOS_LOCK_UNSUPPORTED:
+        if (!unsupported_said) full_screen_message(dos_config_lock_unsupported_text(ctrl));
+        unsupported_said = true;
+        return true;
+    case DOS_LOCK_BUSY:
+        full_screen_message(dos_config_lock_busy_text(lock) + "\r\nThe " + set.name +
+                            " set was not installed: start the installation again once it is done.");
+        return false;
+    default:
+        full_screen_message("The " + std::string(set.name) + " set was not installed: " + dos_last_error_text() +
+                            ".");
+        return false;
+    }
+}
+
 // Extracts the copied archive into a staging directory inside the set's
 // directory, checks it and moves its files into place.
 bool extract_and_place(const file_set& set, const std::string& copy, installation& run) {
@@ -433,7 +465,13 @@ bool extract_and_place(const file_set& set, const std::string& copy, installatio
         if (run.backup_dir.empty()) run.backup_dir = target + dated_backup_name();
         p.backup_dir = run.backup_dir;
     }
+    dos_config_lock lock;
+    if (writes_configuration(set) && !lock_configuration(lock, set)) {
+        remove_tree(p.staging);
+        return false;
+    }
     const bool ok = place_extracted(p);
+    dos_config_lock_release(lock);
     remove_tree(p.staging);
     run.copies_kept += p.copies_kept;
     run.kept_user_data += p.kept_user_data;

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "dosfs/dosfs.h"
+#include "dosfs/dosfs_config_lock.h"
 #include "installer/installer.h"
 #include "installer/tests/install_fixture.h"
 
@@ -712,4 +713,23 @@ TEST_F(Installation, OverABbsTheConfigurationIsKeptOrCopiedAndUserDataNeverRepla
     EXPECT_NE(output.find("The files the installation replaced were kept in " + kept_host + "\n"),
               std::string::npos)
         << output;
+}
+
+// While another program holds the configuration lock, the default
+// configuration is not put in place; the sysop is told who holds it.
+TEST_F(Installation, ConfigurationLockHeldByAnotherProgram) {
+    write_all_archives();
+    make_dir("BBS/CTRL");
+    dos_config_lock other;
+    ASSERT_EQ(dos_config_lock_take(other, "BBS\\CTRL", "bcon-text import", 0), DOS_LOCK_HELD);
+    pick(4);
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
+    abort_installation();
+    EXPECT_EQ(run({"BBS"}), 0);
+    const std::string screen = last_snapshot();
+    EXPECT_TRUE(shows_text(screen, "The configuration is being changed by bcon-text import")) << screen;
+    EXPECT_TRUE(shows_text(screen, "The CFGS set was not installed: start the installation again")) << screen;
+    EXPECT_FALSE(exists("BBS/CTRL/MAIN.CNF"));
+    EXPECT_EQ(leftovers(host("BBS")), std::vector<std::string>{});
 }
