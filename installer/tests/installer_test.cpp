@@ -733,3 +733,33 @@ TEST_F(Installation, ConfigurationLockHeldByAnotherProgram) {
     EXPECT_FALSE(exists("BBS/CTRL/MAIN.CNF"));
     EXPECT_EQ(leftovers(host("BBS")), std::vector<std::string>{});
 }
+
+// A file the installation replaces keeps its owner, group and mode, and a
+// symbolic link stays a link: the file it names gets the new contents.
+TEST_F(Installation, ReplacedFilesKeepOwnerModeAndLinks) {
+    write_all_archives();
+    make_dir("BBS/TEXT");
+    make_dir("shared");
+    write("BBS/TEXT/ANSWER.ASC", "old answer");
+    ASSERT_EQ(::chmod(host("BBS/TEXT/ANSWER.ASC").c_str(), 0640), 0);
+    const bool root_user = ::geteuid() == 0;
+    if (root_user) {
+        ASSERT_EQ(::chown(host("BBS/TEXT/ANSWER.ASC").c_str(), 4321, 4322), 0);
+    }
+    write("shared/README.TXT", "old read me");
+    make_dir("BBS/DOCS");
+    ASSERT_EQ(::symlink(host("shared/README.TXT").c_str(), host("BBS/DOCS/README.TXT").c_str()), 0);
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(host("BBS/TEXT/ANSWER.ASC").c_str(), &st), 0);
+    EXPECT_EQ(read("BBS/TEXT/ANSWER.ASC"), "Welcome\r\n");
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root_user) {
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+    }
+    ASSERT_EQ(::lstat(host("BBS/DOCS/README.TXT").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read("shared/README.TXT"), "read me\n");
+}
