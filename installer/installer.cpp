@@ -560,15 +560,17 @@ bool warn_existing_bbs() {
 
 void edit_target_path() {
     help_text = target_path_help;
-    char buf[TARGET_FIELD_WIDTH + 1];
+    char buf[TARGET_PATH_FIELD_MAX + 1];
     std::snprintf(buf, sizeof buf, "%s", settings.target_path.c_str());
-    if (settings.target_path.size() > TARGET_FIELD_WIDTH) {
-        // Longer than the field (from the command line): edited from empty
-        // rather than shown cut.
+    if (settings.target_path.size() > TARGET_PATH_FIELD_MAX) {
+        // Longer than the field holds (from the command line): edited from
+        // empty rather than shown cut.
         buf[0] = '\0';
     }
-    // Wider than the area the main menu repaints: the screen under it is saved.
-    if (input_field(UI_CENTER_X | UI_SAVE_UNDER, 0, FIELD_TOP, "Target Path", buf, TARGET_FIELD_WIDTH, FIELD_EDIT) <= 0)
+    // Wider than the area the main menu repaints: the screen under it is
+    // saved. A longer path scrolls sideways in it.
+    if (input_field_scrolled(UI_CENTER_X | UI_SAVE_UNDER, 0, FIELD_TOP, "Target Path", buf, TARGET_PATH_FIELD_MAX,
+                             TARGET_FIELD_WIDTH, FIELD_EDIT) <= 0)
         return;
     const std::string why = target_problem(buf);
     if (!why.empty()) {

@@ -29,8 +29,10 @@ extern const file_set file_sets[FILE_SETS];
 // A target with a drive letter (a DOS path): characters before the closing
 // backslash. A host path may be of any length.
 constexpr int TARGET_PATH_MAX = 20;
-// The Target Path field: as wide as the screen allows.
+// The Target Path field: as wide as the screen allows; a longer path, up to
+// the most a field holds, scrolls sideways in it.
 constexpr int TARGET_FIELD_WIDTH = 60;
+constexpr int TARGET_PATH_FIELD_MAX = 255;
 // The source field is wider than the 30 characters a diskette path needed,
 // as the installer's own directory (the default) is a host path: 55, the
 // widest that stays inside the area the main menu repaints.

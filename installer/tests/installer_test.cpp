@@ -763,3 +763,19 @@ TEST_F(Installation, ReplacedFilesKeepOwnerModeAndLinks) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(read("shared/README.TXT"), "read me\n");
 }
+
+// A host path longer than the field shows is typed whole; the field
+// scrolls and stays on the screen.
+TEST_F(InstallerTest, TargetFieldTakesAHundredCharacterHostPath) {
+    std::string path = "/srv/bbs-";
+    while (path.size() < 100) path += "y";
+    pick(3);  // Target Path
+    type_text(path);
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
+    abort_installation();
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(settings.target_path, path + "/");
+    const std::string screen = last_snapshot();
+    EXPECT_TRUE(shows(screen, "Target Path: " + path.substr(100 - 59) + " ")) << screen;
+}
