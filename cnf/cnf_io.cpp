@@ -11,6 +11,8 @@
 #include <unordered_set>
 
 #include "cnf/cnf_globals.h"
+#include "cnf/fingerprint.h"
+#include "cnf/save_set.h"
 
 bool skip_dir_checks = false;
 bool skip_status_update = false;
@@ -279,6 +281,9 @@ bool cnf_reader::open() {
     }
     const long size = dos_file_length(handle);
     stream_->limit_reading(size > 0 ? static_cast<uint64_t>(size) : 0);
+    // What was read, to tell at a later save whether another program has
+    // replaced the file since (the reader holds it against writers now).
+    note_fingerprint(path_, fingerprint_handle(handle, size > 0 ? static_cast<uint64_t>(size) : 0));
     print_message(messages_.reading, file_name_.c_str());
     offset_ = 0;
     return true;
@@ -451,6 +456,10 @@ int duplicate_file(const std::string& original, const std::string& copy) {
 
 bool cnf_save_file(const std::string& dir, const char* file_name, const char* backup_name,
                    const cnf_image& image, int line) {
+    if (cnf_save_set* set = active_save_set()) {
+        set->add_file({dir, file_name, backup_name, image.bytes(), line});
+        return true;
+    }
     const std::string path = dir + file_name;
     const std::string backup = dir + backup_name;
     const std::string temp = sibling_name(dir, file_name, ".$$$");
@@ -510,6 +519,7 @@ bool cnf_save_file(const std::string& dir, const char* file_name, const char* ba
         ok = true;
     }
     dos_sync_dir(path);
+    note_fingerprint(path, fingerprint_bytes(image.bytes().data(), image.size()));
     return ok;
 }
 
@@ -581,7 +591,7 @@ std::unordered_set<std::string> visible_entries(const std::string& prefix) {
 
 void make_dir(const std::string& path) {
     const std::string dir = dir_to_make(path);
-    if (dir.empty())
+    if (dir.empty() || cnf_probe_dir(dir))
         return;
     dos_find found;
     if (dos_find_first(dir, DOS_A_SUBDIR, &found) == 0)
@@ -595,7 +605,7 @@ void make_dirs(const std::vector<std::string>& paths) {
     std::unordered_map<std::string, std::unordered_set<std::string>> parents;
     for (const std::string& path : paths) {
         const std::string dir = dir_to_make(path);
-        if (dir.empty())
+        if (dir.empty() || cnf_probe_dir(dir))
             continue;
         const size_t cut = dir.find_last_of("\\/:");
         const std::string prefix = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
