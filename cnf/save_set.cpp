@@ -1,21 +1,41 @@
 #include "cnf/save_set.h"
 
 #include "cnf/fingerprint.h"
+#include "dosfs/dosfs_journal.h"
 
 namespace {
 
 cnf_save_set* active_set = nullptr;
 std::vector<std::string>* dir_probe = nullptr;
 
-// Replaces the files. (Interim: one after the other.)
+// Replaces the files: one alone directly, several through the journal of
+// the control directory (all or none of them).
 bool replace_files(const std::vector<cnf_save_set::deferred_file>& files) {
-    for (const cnf_save_set::deferred_file& f : files) {
-        cnf_image image;
-        image.reserve(f.bytes.size());
-        for (uint8_t b : f.bytes) image.u8(b);
-        if (!cnf_save_file(f.dir, f.file_name.c_str(), f.backup_name.c_str(), image, f.line)) return false;
+    if (files.empty()) return true;
+    if (files.size() == 1) {
+        const cnf_save_set::deferred_file& f = files.front();
+        dos_replacement r;
+        if (!cnf_prepare_file(r, f.dir, f.file_name.c_str(), f.backup_name.c_str(), f.bytes, f.line)) return false;
+        if (dos_replace_commit(r)) return true;
+        cnf_report_set_failure(f.line, f.dir + f.file_name);
+        return false;
     }
-    return true;
+    std::vector<dos_set_file> names;
+    for (const cnf_save_set::deferred_file& f : files) names.push_back({f.dir + f.file_name, f.dir + f.backup_name});
+    dos_replace_set set;
+    if (!dos_set_begin(set, ctrl_dir_path(), names)) {
+        cnf_report_set_failure(files.front().line, ctrl_dir_path() + DOS_JOURNAL_NAME);
+        return false;
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        const cnf_save_set::deferred_file& f = files[i];
+        dos_replacement r;
+        if (!cnf_prepare_file(r, f.dir, f.file_name.c_str(), f.backup_name.c_str(), f.bytes, f.line)) return false;
+        dos_set_prepared(set, i, std::move(r));
+    }
+    if (dos_set_commit(set)) return true;
+    cnf_report_set_failure(files.front().line, ctrl_dir_path() + DOS_JOURNAL_NAME);
+    return false;
 }
 
 }  // namespace
@@ -90,4 +110,4 @@ bool cnf_save_set::commit() {
     return true;
 }
 
-std::string cnf_recover_journal() { return std::string(); }
+std::string cnf_recover_journal() { return dos_journal_recover(ctrl_dir_path()); }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cnf/cnf_io.h"
+#include "dosfs/dosfs_replace.h"
 
 class cnf_save_set {
 public:
@@ -81,3 +82,11 @@ bool cnf_probe_dir(const std::string& dir);
 // configuration is read. Returns what it did, for the sysop ("" when there
 // was nothing to do).
 std::string cnf_recover_journal();
+
+// The steps of cnf_save_file, for a set: prepares dir+file_name with bytes
+// (begin, retried while another program holds the file, write, finish).
+// A failure is reported through the error box (module BCONMISC, line).
+bool cnf_prepare_file(dos_replacement& r, const std::string& dir, const char* file_name, const char* backup_name,
+                      const std::vector<uint8_t>& bytes, int line);
+// The error box of a failed save of the set (module BCONMISC, line, path).
+void cnf_report_set_failure(int line, const std::string& path);
