@@ -11,6 +11,9 @@
 #include <unordered_set>
 
 #include "cnf/cnf_globals.h"
+#include "cnf/fingerprint.h"
+#include "cnf/save_set.h"
+#include "dosfs/dosfs_journal.h"
 #include "dosfs/dosfs_replace.h"
 
 bool skip_dir_checks = false;
@@ -224,6 +227,9 @@ std::string sibling_name(const std::string& dir, const char* file_name, const ch
 }  // namespace
 
 void remove_stale_temporaries(const std::string& dir, const char* file_name) {
+    // The temporaries of a set of files that a journal names are the
+    // journal's to complete or undo.
+    if (dos_journal_pending(ctrl_dir_path())) return;
     dos_replace_recover(dir + file_name, sibling_name(dir, file_name, ".CNB"));
 }
 
@@ -246,6 +252,9 @@ bool cnf_reader::open() {
     }
     const long size = dos_file_length(handle);
     stream_->limit_reading(size > 0 ? static_cast<uint64_t>(size) : 0);
+    // What was read, to tell at a later save whether another program has
+    // replaced the file since (the reader holds it against writers now).
+    note_fingerprint(path_, fingerprint_handle(handle, size > 0 ? static_cast<uint64_t>(size) : 0));
     print_message(messages_.reading, file_name_.c_str());
     offset_ = 0;
     return true;
@@ -380,8 +389,28 @@ bool begin_save(dos_replacement& r, const std::string& path, const std::string& 
 
 }  // namespace
 
+bool cnf_prepare_file(dos_replacement& r, const std::string& dir, const char* file_name, const char* backup_name,
+                      const std::vector<uint8_t>& bytes, int line) {
+    const std::string path = dir + file_name;
+    if (!begin_save(r, path, dir + backup_name, holds_password(file_name) ? unsigned(DOS_REPLACE_PRIVATE) : 0u)) {
+        report_save_failure(line, SAVE_OPENING, path);
+        return false;
+    }
+    if (!dos_replace_write(r, bytes.data(), bytes.size()) || !dos_replace_finish(r)) {
+        report_save_failure(line, SAVE_WRITING, path);
+        return false;
+    }
+    return true;
+}
+
+void cnf_report_set_failure(int line, const std::string& path) { report_save_failure(line, SAVE_WRITING, path); }
+
 bool cnf_save_file(const std::string& dir, const char* file_name, const char* backup_name,
                    const cnf_image& image, int line) {
+    if (cnf_save_set* set = active_save_set()) {
+        set->add_file({dir, file_name, backup_name, image.bytes(), line});
+        return true;
+    }
     const std::string path = dir + file_name;
     const std::string backup = dir + backup_name;
     dos_replacement save;
@@ -398,6 +427,7 @@ bool cnf_save_file(const std::string& dir, const char* file_name, const char* ba
         report_save_failure(line, SAVE_WRITING, path);
         return false;
     }
+    note_fingerprint(path, fingerprint_bytes(image.bytes().data(), image.size()));
     return true;
 }
 
@@ -469,7 +499,7 @@ std::unordered_set<std::string> visible_entries(const std::string& prefix) {
 
 void make_dir(const std::string& path) {
     const std::string dir = dir_to_make(path);
-    if (dir.empty())
+    if (dir.empty() || cnf_probe_dir(dir))
         return;
     dos_find found;
     if (dos_find_first(dir, DOS_A_SUBDIR, &found) == 0)
@@ -483,7 +513,7 @@ void make_dirs(const std::vector<std::string>& paths) {
     std::unordered_map<std::string, std::unordered_set<std::string>> parents;
     for (const std::string& path : paths) {
         const std::string dir = dir_to_make(path);
-        if (dir.empty())
+        if (dir.empty() || cnf_probe_dir(dir))
             continue;
         const size_t cut = dir.find_last_of("\\/:");
         const std::string prefix = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);

@@ -68,18 +68,18 @@ std::string user_name() {
     return "uid " + std::to_string(uid);
 }
 
-// "bcon, pid 4711, user sysop on bbs1, since 08:15:02"
+// "bcon (pid 4711, user sysop@bbs1, since 08:15:02)"
 std::string holder_line(const char* program) {
     char host[256] = "";
     ::gethostname(host, sizeof host - 1);
     const time_t now = ::time(nullptr);
     struct tm tm {};
-    char since[32] = "";
-    if (::localtime_r(&now, &tm)) ::strftime(since, sizeof since, "%Y-%m-%d %H:%M:%S", &tm);
+    char since[16] = "";
+    if (::localtime_r(&now, &tm)) ::strftime(since, sizeof since, "%H:%M:%S", &tm);
     std::string line = program ? program : "a program";
-    line += ", pid " + std::to_string(::getpid()) + ", user " + user_name();
-    if (host[0]) line += std::string(" on ") + host;
-    line += std::string(", since ") + since;
+    line += " (pid " + std::to_string(::getpid()) + ", user " + user_name();
+    if (host[0]) line += std::string("@") + host;
+    line += std::string(", since ") + since + ")";
     return line;
 }
 

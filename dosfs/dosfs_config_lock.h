@@ -8,7 +8,7 @@
 // the operating system drops it when the holder closes it or dies, so a
 // killed holder never blocks anyone. Network file systems that carry POSIX
 // locks carry it too. The holder writes one line into the file saying who it
-// is ("bcon-text import, pid 4711, user root on host, since 08:15:02"); a
+// is ("bcon-text import (pid 4711, user root@bbs1, since 08:15:02)"); a
 // program that cannot get the lock shows that line.
 //
 // Usage:

@@ -35,7 +35,7 @@ TEST_F(config_lock_test, held_lock_is_busy_for_another_program_which_learns_who_
     EXPECT_EQ(dos_config_lock_take(lock, ctrl, "bcon", 300), DOS_LOCK_BUSY);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_FALSE(dos_config_lock_held(lock));
-    EXPECT_EQ(lock.holder.rfind("bcon-text import, pid ", 0), 0u) << lock.holder;
+    EXPECT_EQ(lock.holder.rfind("bcon-text import (pid ", 0), 0u) << lock.holder;
     EXPECT_NE(lock.holder.find(", user "), std::string::npos);
     EXPECT_NE(dos_config_lock_busy_text(lock).find("is being changed by bcon-text import"), std::string::npos);
 
@@ -48,7 +48,7 @@ TEST_F(config_lock_test, two_takes_in_one_process_exclude_each_other_like_two_pr
     dos_config_lock first, second;
     ASSERT_EQ(dos_config_lock_take(first, "C:\\BBS\\CTRL", "first", 0), DOS_LOCK_HELD);
     EXPECT_EQ(dos_config_lock_take(second, ctrl, "second", 0), DOS_LOCK_BUSY);
-    EXPECT_EQ(second.holder.rfind("first, pid ", 0), 0u);
+    EXPECT_EQ(second.holder.rfind("first (pid ", 0), 0u);
     dos_config_lock_release(first);
     EXPECT_EQ(dos_config_lock_take(second, ctrl, "second", 0), DOS_LOCK_HELD);
     dos_config_lock moved = std::move(second);
@@ -106,7 +106,7 @@ TEST_F(config_lock_test, lock_file_takes_the_directory_permissions) {
     struct stat st {};
     ASSERT_EQ(::stat(host("c/BBS/CTRL/CONFIG.LCK").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0660u);
-    EXPECT_EQ(read_host("c/BBS/CTRL/CONFIG.LCK").rfind("bcon, pid ", 0), 0u);
+    EXPECT_EQ(read_host("c/BBS/CTRL/CONFIG.LCK").rfind("bcon (pid ", 0), 0u);
 }
 
 TEST_F(config_lock_test, failures_and_a_file_system_without_locks) {
