@@ -15,6 +15,7 @@
 
 #include "dosfs/dosfs.h"
 #include "dosfs/dosfs_config_lock.h"
+#include "dosfs/dosfs_journal.h"
 #include "installer/fileops.h"
 #include "installer/lzh_check.h"
 #include "installer/placing.h"
@@ -470,6 +471,7 @@ bool extract_and_place(const file_set& set, const std::string& copy, installatio
         remove_tree(p.staging);
         return false;
     }
+    if (writes_configuration(set)) p.journal_dir = target + "CTRL";
     const bool ok = place_extracted(p);
     dos_config_lock_release(lock);
     remove_tree(p.staging);
@@ -623,7 +625,31 @@ std::vector<const char*> installer_help_texts() {
             target_path_help, disk_prompt_help, abort_help};
 }
 
+namespace {
+
+// A save or an installation killed while it replaced configuration files
+// left a journal in the target's control directory: it is completed or
+// undone before anything is installed there, and the sysop is told which.
+bool recover_interrupted_save() {
+    const std::string ctrl = settings.target_path + "CTRL";
+    if (!dos_journal_pending(ctrl)) return true;
+    dos_config_lock lock;
+    const file_set& cfgs = file_sets[cfgs_index()];
+    if (!lock_configuration(lock, cfgs)) return false;
+    const std::string done = dos_journal_recover(ctrl);
+    if (!done.empty()) full_screen_message(printable_name(ctrl) + ": " + done);
+    if (dos_journal_pending(ctrl)) {
+        full_screen_message("The interrupted save in " + printable_name(ctrl) +
+                            " could not be finished: " + dos_last_error_text() + ".");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool run_installation() {
+    if (!recover_interrupted_save()) return false;
     installation run;
     for (int i = 0; i < FILE_SETS; ++i) {
         if (!settings.selected[i]) continue;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dosfs/dosfs.h"
+#include "dosfs/dosfs_journal.h"
 #include "dosfs/dosfs_replace.h"
 #include "installer/lzh_check.h"
 
@@ -130,8 +131,18 @@ std::string temporary_key(const std::string& path) {
 // Prepares every file of one round, then commits them all. False with
 // p.problem set; nothing of the round is replaced when a preparation fails.
 bool replace_round(placing& p, const std::vector<prepared_file>& round) {
+    dos_replace_set journal;
+    if (!p.journal_dir.empty()) {
+        std::vector<dos_set_file> files;
+        for (const prepared_file& f : round) files.push_back({f.to, f.backup});
+        if (!dos_set_begin(journal, p.journal_dir, files)) {
+            p.problem = dos_last_error_text();
+            return false;
+        }
+    }
     std::vector<dos_replacement> replacements;
-    for (const prepared_file& f : round) {
+    for (size_t i = 0; i < round.size(); ++i) {
+        const prepared_file& f = round[i];
         if (!f.backup.empty() && !make_dirs_below(p.target, parent_of(f.backup))) {
             p.problem = "cannot make the folder for the copies " + printable_name(p.backup_dir) + ": " +
                         dos_last_error_text();
@@ -142,17 +153,27 @@ bool replace_round(placing& p, const std::vector<prepared_file>& round) {
             p.problem = dos_last_error_text();
             return false;  // every replacement prepared so far is abandoned
         }
-        replacements.push_back(std::move(r));
+        if (p.journal_dir.empty())
+            replacements.push_back(std::move(r));
+        else
+            dos_set_prepared(journal, i, std::move(r));
     }
     // Everything is prepared: now the files change.
-    for (dos_replacement& r : replacements) {
-        if (!dos_replace_commit(r)) {
+    if (!p.journal_dir.empty()) {
+        if (!dos_set_commit(journal)) {
             p.problem = dos_last_error_text();
             return false;
         }
-        ++p.replaced;
-        if (p.keep_copies) ++p.copies_kept;
+    } else {
+        for (dos_replacement& r : replacements) {
+            if (!dos_replace_commit(r)) {
+                p.problem = dos_last_error_text();
+                return false;
+            }
+        }
     }
+    p.replaced += static_cast<int>(round.size());
+    if (p.keep_copies) p.copies_kept += static_cast<int>(round.size());
     return true;
 }
 

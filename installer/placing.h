@@ -24,6 +24,10 @@ struct placing {
     std::string staging;     // what the archiver extracted (ends in a separator)
     bool keep_copies = false;
     std::string backup_dir;  // target + the dated folder (ends in a separator)
+    // When set: each turn of replacements goes through the journal in this
+    // directory (the control directory), so that a killed installation is
+    // completed or undone by the next program that reads the configuration.
+    std::string journal_dir;
     // Results.
     int placed = 0, replaced = 0, kept_user_data = 0, copies_kept = 0;
     std::string problem;     // why it failed

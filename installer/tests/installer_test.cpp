@@ -3,6 +3,7 @@
 // prompt, and the failures that return to the main menu.
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 
 #include "dosfs/dosfs.h"
 #include "dosfs/dosfs_config_lock.h"
+#include "dosfs/dosfs_journal.h"
 #include "installer/installer.h"
 #include "installer/tests/install_fixture.h"
 
@@ -778,4 +780,52 @@ TEST_F(InstallerTest, TargetFieldTakesAHundredCharacterHostPath) {
     EXPECT_EQ(settings.target_path, path + "/");
     const std::string screen = last_snapshot();
     EXPECT_TRUE(shows(screen, "Target Path: " + path.substr(100 - 59) + " ")) << screen;
+}
+
+// A program killed while it replaced configuration files left a journal in
+// the control directory: the installation completes that save first and
+// says so.
+TEST_F(Installation, InterruptedSaveIsCompletedBeforeTheInstallation) {
+    write_all_archives();
+    make_dir("BBS/CTRL");
+    write("BBS/CTRL/MAIN.CNF", "old main");
+    write("BBS/CTRL/MSGS.CNF", "old msgs");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Killed right after the journal says the set is complete.
+        dos_test_set_stop_at(1);
+        dos_replace_set set;
+        const std::vector<dos_set_file> files = {{"BBS\\CTRL\\MAIN.CNF", "BBS\\CTRL\\MAIN.CNB"},
+                                                 {"BBS\\CTRL\\MSGS.CNF", "BBS\\CTRL\\MSGS.CNB"}};
+        if (!dos_set_begin(set, "BBS\\CTRL", files)) ::_exit(1);
+        for (size_t i = 0; i < files.size(); ++i) {
+            dos_replacement r;
+            const std::string data = i == 0 ? "new main" : "new msgs";
+            if (!dos_replace_begin(r, files[i].path, files[i].backup, 0) ||
+                !dos_replace_write(r, data.data(), data.size()) || !dos_replace_finish(r))
+                ::_exit(1);
+            dos_set_prepared(set, i, std::move(r));
+        }
+        dos_set_commit(set);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), DOS_TEST_STOP_EXIT);
+    ASSERT_TRUE(dos_journal_pending("BBS\\CTRL"));
+    EXPECT_EQ(read("BBS/CTRL/MAIN.CNF"), "old main");
+
+    keys({KEY_ENTER_CODE});  // the target holds a BBS
+    pick(4);
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
+    EXPECT_EQ(run({"BBS"}), 0);
+    EXPECT_TRUE(shows_text(last_snapshot(), "An interrupted save was completed: MAIN.CNF, MSGS.CNF"))
+        << last_snapshot();
+    EXPECT_FALSE(dos_journal_pending("BBS\\CTRL"));
+    EXPECT_EQ(read("BBS/CTRL/MAIN.CNF"), "new main");
+    EXPECT_EQ(read("BBS/CTRL/MSGS.CNF"), "new msgs");
+    EXPECT_TRUE(exists("BBS/EXEC/bcon"));  // and the installation went on
 }
