@@ -8,6 +8,7 @@
 #include "dosfs/dosfs.h"
 #include "installer/fileops.h"
 #include "installer/lzh_check.h"
+#include "installer/placing.h"
 #include "installer/tests/install_fixture.h"
 #include "uifc/uifc.h"
 
@@ -240,6 +241,20 @@ TEST_F(FileOps, ArchivesOfARealArchiver) {
         EXPECT_EQ(run_archiver(source + "/", std::string("L") + level + ".LZH", dir + "\\"), 0);
         EXPECT_EQ(read(dir + "/sub/numbers.txt"), numbers);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Placing, UserDataIsNeverReplaced) {
+    for (const char* path : {"DATA/MAIL.XDT", "DATA/USER/USER.DAT", "DATA/USER/PTRS/0001.IXB", "DATA/LOGS/1217.LOG",
+                             "data/subs/general.xhd", "SUBS/GENERAL.XID", "NODE1/NODE.LOG", "XTRN/GUESS/SCORES.DAT",
+                             "xtrn\\hello\\callers.dat"})
+        EXPECT_TRUE(is_user_data(path)) << path;
+    for (const char* path : {"CTRL/MAIN.CNF", "NODE1/NODE.CNF", "TEXT/MENU/MAIN.ASC", "EXEC/BCONHELP.DAT",
+                             "XTRN/GUESS/guess", "XTRN/README.TXT", "DATA", "DOCS/README.TXT"})
+        EXPECT_FALSE(is_user_data(path)) << path;
 }
 
 }  // namespace
