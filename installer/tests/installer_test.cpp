@@ -272,7 +272,27 @@ TEST_F(Installation, EscAtTheDiskPromptReturnsToTheMenu) {
     EXPECT_TRUE(shows(last_snapshot(), "Brindlemar Multinode BBS Installation")) << last_snapshot();
     for (bool selected : settings.selected) EXPECT_TRUE(selected);
     EXPECT_EQ(settings.target_path, "BBS\\");
-    EXPECT_FALSE(exists("BBS/BCON.RAN"));
+    // Nothing was made before an archive was found.
+    EXPECT_FALSE(exists("BBS"));
+    EXPECT_EQ(output, "");
+}
+
+// Every disk skipped: nothing was installed, so bcon is not started and the
+// main menu comes back; nothing was made in the target.
+TEST_F(Installation, EveryDiskSkippedInstallsNothing) {
+    pick(4);
+    keys({KEY_ENTER_CODE});  // Skip This Disk (1)
+    keys({KEY_ENTER_CODE});  // Skip This Disk (2)
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
+    headless_snapshot();
+    abort_installation();
+    EXPECT_EQ(run({"BBS"}), 0);
+    const auto& shots = headless_snapshots();
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_TRUE(shows(shots[0], "No file set was installed")) << shots[0];
+    EXPECT_TRUE(shows(shots[1], "Brindlemar Multinode BBS Installation")) << shots[1];
+    EXPECT_FALSE(exists("BBS"));
     EXPECT_EQ(output, "");
 }
 
