@@ -37,6 +37,7 @@ const file_set file_sets[FILE_SETS] = {
 installer_settings settings;
 std::string installed_backup_dir;
 bool installed_node_dir = false;
+int installed_user_data_kept = 0;
 
 namespace {
 
@@ -385,14 +386,18 @@ bool keeps_copies(const file_set& set) {
     return false;
 }
 
-// "BACKUP-20261217-093012\": beside the control directory.
-std::string dated_backup_name() {
+// "BACKUP-20261217-093012\\" beside the control directory; a folder of
+// that name from an earlier installation (in the same second) is never
+// reused, so that no earlier copy is overwritten.
+std::string dated_backup_name(const std::string& target) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char name[40];
-    std::strftime(name, sizeof name, "BACKUP-%Y%m%d-%H%M%S\\", &local);
-    return name;
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "BACKUP-%Y%m%d-%H%M%S", &local);
+    std::string name = stamp;
+    for (int n = 2; dos_get_attr(target + name) >= 0; ++n) name = std::string(stamp) + "-" + std::to_string(n);
+    return name + "\\";
 }
 
 // The disk prompt while the set's archive is missing. False when the
@@ -463,7 +468,7 @@ bool extract_and_place(const file_set& set, const std::string& copy, installatio
     }
     p.keep_copies = keeps_copies(set);
     if (p.keep_copies) {
-        if (run.backup_dir.empty()) run.backup_dir = target + dated_backup_name();
+        if (run.backup_dir.empty()) run.backup_dir = target + dated_backup_name(target);
         p.backup_dir = run.backup_dir;
     }
     dos_config_lock lock;
@@ -655,13 +660,19 @@ bool run_installation() {
         if (!settings.selected[i]) continue;
         // Nothing is made in the target before the first archive is found.
         if (!find_archive(i)) return false;
-        if (settings.selected[i] && !install_set(i, run)) return false;
+        if (settings.selected[i] && !install_set(i, run)) {
+            if (run.copies_kept > 0)
+                full_screen_message("The files the installation replaced before it stopped were kept in " +
+                                    printable_name(dir_name(run.backup_dir)) + ".");
+            return false;
+        }
     }
     if (!run.target_made) {
         show_message("No file set was installed");
         return false;
     }
     installed_backup_dir = run.copies_kept > 0 ? run.backup_dir : "";
+    installed_user_data_kept = run.kept_user_data;
     // Looked at before bcon is started from it (the current directory changes).
     const int node = dos_get_attr(settings.target_path + "NODE1");
     installed_node_dir = node >= 0 && (node & DOS_A_SUBDIR);
@@ -702,6 +713,9 @@ void print_closing_notice(std::FILE* out, const std::string& target, bool emphas
     if (!installed_backup_dir.empty())
         std::fprintf(out, "The files the installation replaced were kept in %s\n\n",
                      one_style(dir_name(installed_backup_dir)).c_str());
+    if (installed_user_data_kept > 0)
+        std::fprintf(out, "%d files of user data (messages, users, logs, door data) were left as they were.\n\n",
+                     installed_user_data_kept);
     if (!installed_node_dir) {
         std::fprintf(out, "No node directory was installed: make one with bcon (Nodes) on %s\n",
                      one_style(target + "CTRL").c_str());
@@ -719,6 +733,7 @@ int installer_main(int argc, const char* const* argv, const installer_start& sta
     settings = fresh;
     installed_backup_dir.clear();
     installed_node_dir = false;
+    installed_user_data_kept = 0;
     warned_target.clear();
     std::string bad_target;
     if (argc > 1 && !target_from_argument(argv[1], &settings.target_path, &bad_target)) {

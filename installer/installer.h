@@ -62,6 +62,8 @@ extern std::string installed_backup_dir;
 // Whether the target has its first node directory NODE1 after the last
 // installation.
 extern bool installed_node_dir;
+// How many existing files of user data the last installation left alone.
+extern int installed_user_data_kept;
 
 // The default source path: the directory of the installer program (a host
 // path), in upper case and ending in '\'. Of the equivalent names (on a

@@ -735,6 +735,24 @@ TEST_F(Installation, OverABbsTheConfigurationIsKeptOrCopiedAndUserDataNeverRepla
     EXPECT_NE(output.find("The files the installation replaced were kept in " + kept_host + "\n"),
               std::string::npos)
         << output;
+    EXPECT_NE(output.find("1 files of user data (messages, users, logs, door data) were left as they were."),
+              std::string::npos)
+        << output;
+    // Once more at once (within the same second, most likely): a folder of
+    // its own, the earlier copies stay.
+    ASSERT_EQ(::chdir(root.c_str()), 0);
+    write("BBS/CTRL/MAIN.CNF", "edited again");
+    headless_start(25);
+    keys({KEY_ENTER_CODE});
+    pick(0);
+    pick(1);
+    keys({KEY_ESC_CODE});
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    ASSERT_NE(installed_backup_dir, kept + "\\");
+    EXPECT_EQ(read("BBS/" + installed_backup_dir.substr(4, installed_backup_dir.size() - 5) + "/CTRL/MAIN.CNF"),
+              "edited again");
+    EXPECT_EQ(read(kept_host + "/CTRL/MAIN.CNF"), "edited by the sysop");
 }
 
 // While another program holds the configuration lock, the default
