@@ -20,6 +20,7 @@
 #include "bcon/bconsys.h"
 #include "bcon/bconchat.h"
 #include "bcon/bconxtrn.h"
+#include "bcon/guarded_save.h"
 #include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
@@ -374,12 +375,20 @@ void run_top_menu_item(int item) {
         not_available_yet(entry.label);
         return;
     }
-    for (const cnf_file_ops* file : entry.files) {
-        if (!file) continue;
-        popup_notice(file->notice);
-        bool ok = file->read(bcon_reader_messages);
-        popup_notice(nullptr);
-        if (!ok) bail(1);
+    {
+        // The files are read under the configuration lock, so an area never
+        // sees half of another program's save; the lock is let go before
+        // editing starts.
+        dos_config_lock lock;
+        if (!lock_for_reading(lock)) return;
+        start_area_reads();
+        for (const cnf_file_ops* file : entry.files) {
+            if (!file) continue;
+            popup_notice(file->notice);
+            bool ok = file->read(bcon_reader_messages);
+            popup_notice(nullptr);
+            if (!ok) bail(1);
+        }
     }
     entry.editor();
     for (int i = 1; i >= 0; --i)

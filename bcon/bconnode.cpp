@@ -10,6 +10,7 @@
 
 #include "bcon/bconmdm.h"
 #include "bcon/bconsys.h"
+#include "bcon/guarded_save.h"
 #include "bcon/kit.h"
 #include "bcon/list_editor.h"
 #include "bcon/menu_table.h"
@@ -40,13 +41,28 @@ void drop_copy() {
     copy_held = false;
 }
 
-// Reads the NODE.CNF of node index (from 0) into node_cfg. A file that
-// cannot be used has printed its message; like every reader's, that ends
-// the program.
-void read_node(int index) {
+// Reads the NODE.CNF of node index (from 0) into node_cfg, under the
+// configuration lock. False when another program holds the lock (the
+// sysop has been told). A file that cannot be used has printed its
+// message; like every reader's, that ends the program.
+bool read_node(int index) {
+    dos_config_lock lock;
+    if (!lock_for_reading(lock)) return false;
     set_field(current_node_dir, main_cfg.node_dirs[size_t(index)]->path);
     popup_notice("Reading NODE.CNF...");
     const bool ok = read_node_cnf(bcon_reader_messages);
+    popup_notice(nullptr);
+    if (!ok) bail(1);
+    return true;
+}
+
+// After the sysop chose not to overwrite another program's change of
+// MAIN.CNF: the list shows the file as it is now.
+void reread_main() {
+    dos_config_lock lock;
+    if (!lock_for_reading(lock)) return;
+    popup_notice("Reading MAIN.CNF...");
+    const bool ok = read_main_cnf(bcon_reader_messages);
     popup_notice(nullptr);
     if (!ok) bail(1);
 }
@@ -57,11 +73,11 @@ void read_node(int index) {
 // list is corrected on disk first, so that it is saved where it belongs.
 void enter_node(int index) {
     drop_copy();
-    read_node(index);
+    if (!read_node(index)) return;
     const auto number = static_cast<uint16_t>(index + 1);
     if (node_cfg.node_num != number) {
         node_cfg.node_num = number;
-        write_node_cnf();
+        guarded_save(write_node_cnf);
         last_read_node_num = number;
     }
     edit_node();
@@ -78,9 +94,12 @@ void delete_last_node(int) {
     if (ask_yes_no(question, 1) != 0) return;
     node_dir* last = main_cfg.node_dirs.items[count - 1];
     main_cfg.node_dirs.count = static_cast<uint16_t>(count - 1);
-    if (!write_main_cnf()) {
-        // Reported by the writer; MAIN.CNF on disk still lists the node.
+    const save_outcome saved = guarded_save(write_main_cnf);
+    if (saved != save_outcome::saved) {
+        // MAIN.CNF on disk still lists the node (a failed write has been
+        // reported; a change by another program is shown as it is now).
         main_cfg.node_dirs.count = count;
+        if (saved == save_outcome::dropped) reread_main();
         return;
     }
     std::free(last);
@@ -111,7 +130,7 @@ void make_node_dir(const char* path) {
 int insert_node(int) {
     drop_copy();
     const uint16_t count = main_cfg.node_dirs.count;
-    read_node(count - 1);
+    if (!read_node(count - 1)) return -1;
     const unsigned number = count + 1u;
     char path[NODE_DIR_SIZE];
     std::snprintf(path, sizeof path, "..\\NODE%u\\", number);
@@ -138,17 +157,18 @@ int insert_node(int) {
     make_node_dir(path);
     node_cfg.node_num = static_cast<uint16_t>(number);
     std::snprintf(node_cfg.node_name, sizeof node_cfg.node_name, "Node %u", number);
-    const bool saved = write_node_cnf() && write_main_cnf();
+    const save_outcome outcome = guarded_save([] { return write_node_cnf() && write_main_cnf(); });
+    const bool saved = outcome == save_outcome::saved;
     if (!saved) list_remove(main_cfg.node_dirs, count);
     free_node_cfg();
+    if (outcome == save_outcome::dropped) reread_main();
     return saved ? count : -1;
 }
 
 // F5: the node's configuration becomes the copy.
 void copy_node(int index) {
     drop_copy();
-    read_node(index);
-    copy_held = true;
+    copy_held = read_node(index);
 }
 
 // F6: the copy is written into the node's directory under the node's
@@ -157,7 +177,7 @@ void copy_node(int index) {
 void paste_node(int index) {
     set_field(current_node_dir, main_cfg.node_dirs[size_t(index)]->path);
     node_cfg.node_num = static_cast<uint16_t>(index + 1);
-    write_node_cnf();
+    guarded_save(write_node_cnf);
     changes = 1;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bcon/guarded_save.h"
 #include "bcon/reader_messages.h"
 #include "cnf/cnf_io.h"
 #include "cnf/force_save.h"
@@ -94,7 +95,7 @@ int save_changes(int flags) {
 bool leave_area(bool (*write)()) {
     int answer = save_changes(UI_CENTER_X | UI_CENTER_Y);
     if (answer == -1) return false;
-    if (answer == 0 && !write()) {
+    if (answer == 0 && guarded_save(write) == save_outcome::kept) {
         changes = 1;
         return false;
     }
@@ -214,7 +215,10 @@ void bail(int code) {
         ui_getkey(false);
     } else if (force_save) {
         force_save = false;  // once, even if a write fails and ends up here again
-        if (!force_save_configs(bcon_reader_messages)) bail(1);
+        // Under the configuration lock; skipped (after saying who holds it)
+        // while another program is changing the files anyway.
+        dos_config_lock lock;
+        if (lock_for_reading(lock) && !force_save_configs(bcon_reader_messages)) bail(1);
     }
     if (bcon_before_exit) bcon_before_exit(code);
     ui_bail();

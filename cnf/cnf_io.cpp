@@ -11,6 +11,10 @@
 #include <unordered_set>
 
 #include "cnf/cnf_globals.h"
+#include "cnf/fingerprint.h"
+#include "cnf/save_set.h"
+#include "dosfs/dosfs_journal.h"
+#include "dosfs/dosfs_replace.h"
 
 bool skip_dir_checks = false;
 bool skip_status_update = false;
@@ -213,8 +217,7 @@ void* cnf_realloc(void* block, size_t size) {
 
 namespace {
 
-// The temporary names live next to the file: "MAIN.$$$" for the new
-// contents and "MAIN.$CB" for the backup in the making.
+// A name next to the file with another extension ("MAIN.CNB" for "MAIN.CNF").
 std::string sibling_name(const std::string& dir, const char* file_name, const char* extension) {
     std::string name = file_name;
     size_t dot = name.rfind('.');
@@ -223,43 +226,13 @@ std::string sibling_name(const std::string& dir, const char* file_name, const ch
     return dir + name + extension;
 }
 
-// True when the path can be held exclusively at once (nobody has it open
-// with a sharing lock) and is still the file of that name while held.
-// The handle is returned through held (-1 otherwise).
-bool hold_exclusively(const std::string& path, int* held) {
-    *held = dos_open(path, DOS_O_RDWR, DOS_SH_DENY_ALL);
-    if (*held < 0)
-        return false;
-    if (dos_same_file(*held, path))
-        return true;
-    dos_close(*held);
-    *held = -1;
-    return false;
-}
-
 }  // namespace
 
 void remove_stale_temporaries(const std::string& dir, const char* file_name) {
-    const std::string temp = sibling_name(dir, file_name, ".$$$");
-    const std::string backup_temp = sibling_name(dir, file_name, ".$CB");
-    const bool temp_left = dos_get_attr(temp) >= 0;
-    const bool backup_temp_left = dos_get_attr(backup_temp) >= 0;
-    if (!temp_left && !backup_temp_left)
-        return;
-    // A save holds the real file exclusively from before it writes "X.$$$"
-    // until that file has been renamed into place; "X.$CB" is a second name
-    // of the file the save holds. So neither is touched while a save runs.
-    int file = -1;
-    if (!hold_exclusively(dir + file_name, &file))
-        return;
-    if (temp_left)
-        dos_delete(temp);
-    int backup = -1;
-    if (backup_temp_left && hold_exclusively(backup_temp, &backup)) {
-        dos_close(backup);
-        dos_delete(backup_temp);
-    }
-    dos_close(file);
+    // The temporaries of a set of files that a journal names are the
+    // journal's to complete or undo.
+    if (dos_journal_pending(ctrl_dir_path())) return;
+    dos_replace_recover(dir + file_name, sibling_name(dir, file_name, ".CNB"));
 }
 
 // ---- Reading -------------------------------------------------------------
@@ -281,6 +254,9 @@ bool cnf_reader::open() {
     }
     const long size = dos_file_length(handle);
     stream_->limit_reading(size > 0 ? static_cast<uint64_t>(size) : 0);
+    // What was read, to tell at a later save whether another program has
+    // replaced the file since (the reader holds it against writers now).
+    note_fingerprint(path_, fingerprint_handle(handle, size > 0 ? static_cast<uint64_t>(size) : 0));
     print_message(messages_.reading, file_name_.c_str());
     offset_ = 0;
     return true;
@@ -393,126 +369,68 @@ void report_save_failure(int line, save_action action, const std::string& path) 
         cnf_report().error("BCONMISC", line, words[action], path.c_str(), CNF_WRITE_ACCESS);
 }
 
-// Writes the image through the handle in buffer-sized pieces, then flushes
-// it to disk and closes it. Every step is checked.
-bool write_and_close(int handle, const std::vector<uint8_t>& bytes, save_action* failed) {
-    for (size_t done = 0; done < bytes.size(); done += CNF_WRITE_BUFFER) {
-        size_t part = std::min(CNF_WRITE_BUFFER, bytes.size() - done);
-        if (dos_write(handle, bytes.data() + done, part) != static_cast<long>(part)) {
-            *failed = SAVE_WRITING;
-            dos_close(handle);
+// The files that hold passwords: created new, they are readable by their
+// owner only.
+bool holds_password(const char* file_name) {
+    return std::strcmp(file_name, "MAIN.CNF") == 0;
+}
+
+// dos_replace_begin, retried like nopen while another program holds the file.
+bool begin_save(dos_replacement& r, const std::string& path, const std::string& backup, unsigned flags) {
+    bool begun = dos_replace_begin(r, path, backup, flags);
+    for (int retry = 0; !begun && dos_last_error() == DOS_ERR_ACCESS_DENIED; ++retry) {
+        if (retry == NOPEN_RETRIES) {
+            cnf_printf("\a\r\nNOPEN: ACCESS DENIED\r\n\a");
             return false;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(NOPEN_PAUSE_MS));
+        begun = dos_replace_begin(r, path, backup, flags);
     }
-    if (dos_flush(handle) != 0) {
-        *failed = SAVE_WRITING;
-        dos_close(handle);
+    return begun;
+}
+
+}  // namespace
+
+bool cnf_prepare_file(dos_replacement& r, const std::string& dir, const char* file_name, const char* backup_name,
+                      const std::vector<uint8_t>& bytes, int line) {
+    const std::string path = dir + file_name;
+    if (!begin_save(r, path, dir + backup_name, holds_password(file_name) ? unsigned(DOS_REPLACE_PRIVATE) : 0u)) {
+        report_save_failure(line, SAVE_OPENING, path);
         return false;
     }
-    if (dos_close(handle) != 0) {
-        *failed = SAVE_CLOSING;
+    if (!dos_replace_write(r, bytes.data(), bytes.size()) || !dos_replace_finish(r)) {
+        report_save_failure(line, SAVE_WRITING, path);
         return false;
     }
     return true;
 }
 
-// Makes `copy` a second name of `original` (a hard link, or a copy where
-// links are not possible). Returns the failed action or -1.
-int duplicate_file(const std::string& original, const std::string& copy) {
-    dos_delete(copy);
-    if (dos_link(original, copy) == 0)
-        return -1;
-    int in = dos_open(original, DOS_O_RDONLY, DOS_SH_DENY_NONE);
-    if (in < 0)
-        return SAVE_OPENING;
-    std::vector<uint8_t> bytes;
-    unsigned char block[CNF_READ_BUFFER];
-    for (;;) {
-        long got = dos_read(in, block, sizeof block);
-        if (got < 0) {
-            dos_close(in);
-            return SAVE_OPENING;
-        }
-        if (got == 0)
-            break;
-        bytes.insert(bytes.end(), block, block + got);
-    }
-    dos_close(in);
-    int out = dos_open(copy, CNF_WRITE_ACCESS, DOS_SH_DENY_ALL);
-    if (out < 0)
-        return SAVE_OPENING;
-    save_action failed = SAVE_WRITING;
-    if (!write_and_close(out, bytes, &failed)) {
-        dos_delete(copy);
-        return failed;
-    }
-    return -1;
-}
-
-}  // namespace
+void cnf_report_set_failure(int line, const std::string& path) { report_save_failure(line, SAVE_WRITING, path); }
 
 bool cnf_save_file(const std::string& dir, const char* file_name, const char* backup_name,
                    const cnf_image& image, int line) {
+    if (cnf_save_set* set = active_save_set()) {
+        set->add_file({dir, file_name, backup_name, image.bytes(), line});
+        return true;
+    }
     const std::string path = dir + file_name;
     const std::string backup = dir + backup_name;
-    const std::string temp = sibling_name(dir, file_name, ".$$$");
-    const std::string backup_temp = sibling_name(dir, file_name, ".$CB");
-
-    // Hold the real file exclusively for the whole save, so nobody reads it
-    // half-replaced and a file held by another program is noticed here.
-    const bool existed = file_exists(path);
-    int lock = -1;
-    if (existed) {
-        lock = nopen(path, DOS_O_RDWR);
-        if (lock < 0) {
-            report_save_failure(line, SAVE_OPENING, path);
-            return false;
-        }
-    }
-    struct lock_release {
-        int handle;
-        ~lock_release() {
-            if (handle >= 0)
-                dos_close(handle);
-        }
-    } release{lock};
-
-    int out = nopen(temp, CNF_WRITE_ACCESS);
-    if (out < 0) {
+    dos_replacement save;
+    if (!begin_save(save, path, backup, holds_password(file_name) ? unsigned(DOS_REPLACE_PRIVATE) : 0u)) {
         report_save_failure(line, SAVE_OPENING, path);
         return false;
     }
-    save_action failed = SAVE_WRITING;
-    if (!write_and_close(out, image.bytes(), &failed)) {
-        dos_delete(temp);
-        report_save_failure(line, failed, path);
-        return false;
-    }
-
-    if (existed) {
-        int backup_failed = duplicate_file(path, backup_temp);
-        if (backup_failed >= 0) {
-            dos_delete(temp);
-            report_save_failure(line, static_cast<save_action>(backup_failed), backup);
-            return false;
-        }
-    }
-    if (dos_rename(temp, path) != 0) {
-        dos_delete(temp);
-        if (existed)
-            dos_delete(backup_temp);
+    const std::vector<uint8_t>& bytes = image.bytes();
+    if (!dos_replace_write(save, bytes.data(), bytes.size()) || !dos_replace_finish(save)) {
         report_save_failure(line, SAVE_WRITING, path);
         return false;
     }
-    bool ok = true;
-    if (existed && dos_rename(backup_temp, backup) != 0) {
-        // The new file is in place; only the backup could not be renamed.
-        dos_delete(backup_temp);
-        report_save_failure(line, SAVE_WRITING, backup);
-        ok = true;
+    if (!dos_replace_commit(save)) {
+        report_save_failure(line, SAVE_WRITING, path);
+        return false;
     }
-    dos_sync_dir(path);
-    return ok;
+    note_fingerprint(path, fingerprint_bytes(image.bytes().data(), image.size()));
+    return true;
 }
 
 // ---- Paths ---------------------------------------------------------------
@@ -595,7 +513,7 @@ bool may_create_dirs() {
 
 void make_dir(const std::string& path) {
     const std::string dir = dir_to_make(path);
-    if (dir.empty())
+    if (dir.empty() || cnf_probe_dir(dir))
         return;
     dos_find found;
     if (dos_find_first(dir, DOS_A_SUBDIR, &found) == 0)
@@ -611,7 +529,7 @@ void make_dirs(const std::vector<std::string>& paths) {
     std::unordered_map<std::string, std::unordered_set<std::string>> parents;
     for (const std::string& path : paths) {
         const std::string dir = dir_to_make(path);
-        if (dir.empty())
+        if (dir.empty() || cnf_probe_dir(dir))
             continue;
         const size_t cut = dir.find_last_of("\\/:");
         const std::string prefix = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);

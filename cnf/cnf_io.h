@@ -328,23 +328,24 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-// Replaces dir+file_name with the image, keeping the previous contents as
-// dir+backup_name. The real file is held exclusively for the whole save (a
-// file held by another program gives the nopen retries, then the error
-// report with "opening"). The image goes to a temporary file in the same
-// directory; every write, the flush and the close are checked; then the
-// previous file becomes the backup and the new one is renamed into place, and
-// the directory is flushed. On any failure the error box is shown (module
-// "BCONMISC", the given line, the failed action, the path, access 770), the
-// temporary file is removed, the real file and the backup are left as they
-// were, and false is returned.
+// Replaces dir+file_name with the image through the writer of dosfs
+// (dosfs_replace.h), keeping the previous contents as dir+backup_name. The
+// real file is held exclusively for the whole save (a file held by another
+// program gives the nopen retries, then the error report with "opening"). The
+// file keeps its owner, group and mode; a symbolic link is followed and stays;
+// MAIN.CNF, which holds passwords, is readable by its owner only when it is
+// created. On any failure the error box is shown (module "BCONMISC", the given
+// line, the failed action, the path, access 770; the reason is in
+// dos_last_error_text()), the real file and the backup are left as they were,
+// and false is returned.
 bool cnf_save_file(const std::string& dir, const char* file_name, const char* backup_name,
                    const cnf_image& image, int line);
 
-// Removes "X.$$$" and "X.$CB" that a save of dir+file_name left behind when
-// it was killed. Only while this process can hold the real file exclusively
-// at once (and "X.$CB" as well), so a save in progress in another process,
-// which holds both, is never disturbed; otherwise they stay for later.
+// The clean-up after a save of dir+file_name that was killed
+// (dos_replace_recover, with the backup "X.CNB"): completes or undoes it, and
+// never deletes the only copy of a version. Only while this process can hold
+// the real file exclusively at once, so a save in progress in another process
+// is never disturbed; otherwise the leftovers stay for later.
 void remove_stale_temporaries(const std::string& dir, const char* file_name);
 
 // ---- Paths ---------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cnf/cnf_globals.h"
+#include "cnf/save_set.h"
 #include "cnf/main_cnf.h"
 
 file_config file_cfg;
@@ -319,7 +320,7 @@ bool write_file_cnf() {
     // The file is replaced as a whole, so a failed save leaves the previous
     // file, its backup and the directories as they were.
     if (!cnf_save_file(ctrl_dir_path(), file_name, backup_name, image, __LINE__)) return false;
-    if (!skip_dir_checks) make_file_dirs(file_cfg);
+    if (!skip_dir_checks) cnf_after_save(true, [] { make_file_dirs(file_cfg); });
     return true;
 }
 

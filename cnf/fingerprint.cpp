@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "dosfs/dosfs.h"
@@ -78,3 +80,46 @@ bool parse_fingerprint(const std::string& text, file_fingerprint* out) {
     *out = print;
     return true;
 }
+
+file_fingerprint fingerprint_handle(int handle, uint64_t limit) {
+    file_fingerprint print;
+    print.exists = true;
+    print.hash = fnv_offset;
+    std::vector<uint8_t> buffer(1 << 16);
+    while (print.size < limit) {
+        const size_t want = size_t(std::min<uint64_t>(buffer.size(), limit - print.size));
+        const long got = dos_read(handle, buffer.data(), want);
+        if (got <= 0) break;
+        print.hash = fnv1a(print.hash, buffer.data(), size_t(got));
+        print.size += uint64_t(got);
+    }
+    dos_seek(handle, 0, DOS_SEEK_SET);
+    return print;
+}
+
+namespace {
+
+std::map<std::string, file_fingerprint>& noted() {
+    static std::map<std::string, file_fingerprint> prints;
+    return prints;
+}
+
+std::string fingerprint_key(const std::string& path) {
+    std::string host;
+    return dos_host_path(path, &host) ? host : path;
+}
+
+}  // namespace
+
+void note_fingerprint(const std::string& path, const file_fingerprint& print) {
+    noted()[fingerprint_key(path)] = print;
+}
+
+bool noted_fingerprint(const std::string& path, file_fingerprint* out) {
+    const auto it = noted().find(fingerprint_key(path));
+    if (it == noted().end()) return false;
+    *out = it->second;
+    return true;
+}
+
+void forget_fingerprints() { noted().clear(); }

@@ -26,3 +26,16 @@ file_fingerprint fingerprint_bytes(const void* data, size_t size);
 // false on any other text.
 std::string fingerprint_text(const file_fingerprint& print);
 bool parse_fingerprint(const std::string& text, file_fingerprint* out);
+
+// Fingerprint of what an open handle holds from its current position up to
+// limit bytes on; the position is put back to the start of the file.
+file_fingerprint fingerprint_handle(int handle, uint64_t limit);
+
+// The fingerprints of the configuration files this program has read or
+// written, the latest of each file, by path (spellings of one file count as
+// one). The readers and writers note them; a program that is about to
+// replace a file compares what it noted with the file on disk now.
+void note_fingerprint(const std::string& path, const file_fingerprint& print);
+// False when nothing was noted for the path.
+bool noted_fingerprint(const std::string& path, file_fingerprint* out);
+void forget_fingerprints();

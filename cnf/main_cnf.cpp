@@ -1,6 +1,8 @@
 // MAIN.CNF reader, writer and free routine.
 #include "cnf/main_cnf.h"
 
+#include "cnf/save_set.h"
+
 main_config main_cfg;
 
 namespace {
@@ -293,7 +295,7 @@ bool write_main_cnf() {
     if (!cnf_save_file(ctrl_dir_path(), "MAIN.CNF", "MAIN.CNB", w, __LINE__))
         return false;
     if (!skip_dir_checks)
-        make_data_tree(m.data_dir);
+        cnf_after_save(true, [] { make_data_tree(main_cfg.data_dir); });
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cnf/cnf_globals.h"
+#include "cnf/save_set.h"
 #include "cnf/main_cnf.h"
 #include "xmb/xmb.h"
 
@@ -278,6 +279,7 @@ void make_sub_dirs(msgs_config& cfg, subboard& s) {
     make_dir(field_text(cfg.fido_echomail_base_dir));
     if (s.echomail_dir[0] == '\0') {
         std::string dir = field_text(cfg.fido_echomail_base_dir) + field_text(s.code);
+        if (cnf_probe_dir(dir)) return;  // only looked at: the field stays empty
         set_field(s.echomail_dir, dir.c_str());
         make_dir(field_text(s.echomail_dir));
     }
@@ -374,11 +376,17 @@ bool write_msgs_cnf() {
     // file, its backup, the directories and the message bases as they were.
     if (!cnf_save_file(ctrl_dir_path(), file_name, backup_name, image, __LINE__)) return false;
 
-    for (subboard* s : msgs_cfg.subs) {
-        if (!skip_dir_checks) make_sub_dirs(msgs_cfg, *s);
-        if ((s->flags & SUB_STATUS_PENDING) && !skip_status_update) update_sub_status(*s);
-    }
-    if (!skip_status_update) update_mail_status();
+    // Done once the file is in place (at the commit of a set of files).
+    if (!skip_dir_checks)
+        cnf_after_save(true, [] {
+            for (subboard* s : msgs_cfg.subs) make_sub_dirs(msgs_cfg, *s);
+        });
+    if (!skip_status_update)
+        cnf_after_save(false, [] {
+            for (subboard* s : msgs_cfg.subs)
+                if (s->flags & SUB_STATUS_PENDING) update_sub_status(*s);
+            update_mail_status();
+        });
     return true;
 }
 

@@ -284,3 +284,11 @@ void dos_test_fail_nth_write(int n);
 // either fails). A failing dos_close still closes the handle and releases
 // its locks.
 void dos_test_fail_nth_close(int n);
+
+// Whether dos_mkdir(path) could make the directory now, without making it:
+// 0 when it exists as a directory or can be made (its parent exists and
+// may be written); 1 when the parent does not exist (it can be made only
+// after the parent); -1 with the error set when it cannot be made: an
+// unmapped drive, a file of that name, a parent that is a file, a parent
+// that may not be written or lies on a read-only file system.
+int dos_check_mkdir(const std::string& path);

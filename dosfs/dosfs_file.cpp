@@ -454,6 +454,14 @@ int dos_set_ftime(int handle, dos_ftime value) {
 
 // ---- Test hooks --------------------------------------------------------------
 
+namespace dosfs_detail {
+
+bool test_write_fails() { return hook_fires(&write_failure_countdown); }
+
+bool test_close_fails() { return hook_fires(&close_failure_countdown); }
+
+}  // namespace dosfs_detail
+
 void dos_test_fail_nth_write(int n) { write_failure_countdown = n > 0 ? n : 0; }
 
 void dos_test_fail_nth_close(int n) { close_failure_countdown = n > 0 ? n : 0; }

@@ -33,4 +33,10 @@ dos_ftime ftime_from_time(time_t t);
 // The host time of a DOS packed date and time; false when a field is out of range.
 bool time_from_ftime(dos_ftime value, time_t* out);
 
+// The fault-injection hooks of dos_write and dos_close/dos_flush, for the
+// other writers of this layer: true once when the hook's countdown reaches
+// this call.
+bool test_write_fails();
+bool test_close_fails();
+
 }  // namespace dosfs_detail

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -329,4 +330,37 @@ int dos_find_next(dos_find* f) {
     }
     set_error(DOS_ERR_NO_MORE_FILES, "no more files");
     return -1;
+}
+
+int dos_check_mkdir(const std::string& path) {
+    resolved_path r;
+    if (!resolve(path, &r)) return -1;
+    struct stat st;
+    if (::stat(r.host.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return 0;
+        set_error(DOS_ERR_ACCESS_DENIED, "cannot make the directory " + path + ": a file of that name exists");
+        return -1;
+    }
+    const std::string parent = r.host_parent.empty() ? std::string(".") : r.host_parent;
+    if (::stat(parent.c_str(), &st) != 0) {
+        if (errno == ENOTDIR) {
+            set_error(DOS_ERR_PATH_NOT_FOUND, "cannot make the directory " + path + ": a file stands in its path");
+            return -1;
+        }
+        return 1;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        set_error(DOS_ERR_PATH_NOT_FOUND, "cannot make the directory " + path + ": a file stands in its path");
+        return -1;
+    }
+    struct statvfs fs;
+    if (::statvfs(parent.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY)) {
+        set_error(DOS_ERR_ACCESS_DENIED, "cannot make the directory " + path + ": the file system is read-only");
+        return -1;
+    }
+    if (::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        set_errno_error(errno, DOS_ERR_ACCESS_DENIED, "cannot make the directory", path);
+        return -1;
+    }
+    return 0;
 }

@@ -32,11 +32,12 @@ struct spawn_attributes {
         ok = posix_spawnattr_init(&attr) == 0;
         if (!ok) return;
         // The child starts with no blocked signals and the default action
-        // for SIGPIPE, whatever this program has set for itself.
+        // for SIGPIPE and SIGXFSZ, whatever this program has set for itself.
         sigset_t empty, defaults;
         sigemptyset(&empty);
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
+        sigaddset(&defaults, SIGXFSZ);
         posix_spawnattr_setsigmask(&attr, &empty);
         posix_spawnattr_setsigdefault(&attr, &defaults);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

@@ -16,13 +16,16 @@ int mkdir_if_missing(const std::string& path) {
     const int attr = dos_get_attr(path);
     if (attr >= 0 && (attr & DOS_A_SUBDIR)) return 1;
     if (dos_mkdir(path) == 0) return 1;
-    char text[160];
+    const std::string reason = dos_last_error_text();
+    std::string text = "Unable to Create Directory '" + printable_name(path) + "'";
     if (dos_last_error() == DOS_ERR_INVALID_DRIVE && path.size() >= 2 && path[1] == ':')
-        std::snprintf(text, sizeof text, "Unable to Create Directory '%.30s': %c: is not in BRINDLE_DRIVES",
-                      path.c_str(), path[0]);
+        text += std::string(": ") + path[0] + ": is not in BRINDLE_DRIVES";
+    // The message box shows a title of one line; a longer text (a long host
+    // path, or the reason) is shown whole on the cleared screen instead.
+    if (text.size() <= MESSAGE_BOX_TEXT)
+        show_message(text.c_str());
     else
-        std::snprintf(text, sizeof text, "Unable to Create Directory '%.60s'", path.c_str());
-    show_message(text);
+        full_screen_message(text + "\r\n" + reason + ".");
     return 0;
 }
 
@@ -110,17 +113,13 @@ void draw_copy_box(const std::string& src, const std::string& dst) {
     con_attr(inside);
 }
 
-// What a failed copy shows: the message, then a key.
-void copy_failure(const char* text) {
-    lputs(text);
-    screen_refresh();
-    ui_getkey(false);
-}
+// What a failed copy shows: the message (on the cleared screen, as its
+// paths may be long), then a key.
+void copy_failure(const std::string& text) { full_screen_message(text); }
 
-std::string message(const char* format, const std::string& path) {
-    char text[300];
-    std::snprintf(text, sizeof text, format, path.c_str());
-    return text;
+// "Cannot write BBS\EXEC\EXEC.LZH: No space left on device."
+std::string failed(const char* what, const std::string& path) {
+    return std::string("Cannot ") + what + " " + printable_name(path) + ": " + dos_last_error_text() + ".";
 }
 
 // Copies the open files; false after the failure message.
@@ -128,9 +127,8 @@ bool copy_blocks(int in, int out, uint32_t length, const std::string& src, const
     const uint32_t size = std::min(COPY_BLOCK, length);
     char* buf = new (std::nothrow) char[size];
     if (buf == nullptr) {
-        char text[300];
-        std::snprintf(text, sizeof text, "\r\nERR_ALLOC %s %lu", src.c_str(), static_cast<unsigned long>(size));
-        copy_failure(text);
+        copy_failure("Not enough memory to copy " + printable_name(src) + " (" + std::to_string(size) +
+                     " bytes).");
         return false;
     }
     bool ok = true;
@@ -140,12 +138,12 @@ bool copy_blocks(int in, int out, uint32_t length, const std::string& src, const
         lputs(shown);
         screen_refresh();
         if (block_read(in, buf, step.piece) < 0) {
-            copy_failure(message("\r\nERR_READ %s", src).c_str());
+            copy_failure(failed("read", src));
             ok = false;
             break;
         }
         if (block_write(out, buf, step.piece) < 0) {
-            copy_failure(message("\r\nERR_WRITE %s", dst).c_str());
+            copy_failure(failed("write", dst));
             ok = false;
             break;
         }
@@ -171,14 +169,18 @@ int copy_file(const std::string& src, const std::string& dst) {
     const int in = open_retry(src, DOS_O_RDONLY);
     int out = -1;
     if (in < 0) {
-        copy_failure(message("\r\nERR_OPEN %s", src).c_str());
+        copy_failure(failed("open", src));
     } else if ((out = open_retry(dst, DOS_O_WRONLY | DOS_O_CREAT | DOS_O_TRUNC)) < 0) {
-        copy_failure(message("\r\nERR_OPEN %s", dst).c_str());
+        copy_failure(failed("create", dst));
     } else {
         made_dst = true;
         const long length = dos_file_length(in);
-        if (length <= 0 || length > 0x7FFFFFFFL) {
-            copy_failure(message("\r\nERR_LEN %s", src).c_str());
+        if (length == 0) {
+            copy_failure(printable_name(src) + " is empty (0 bytes): it is not a distribution archive.");
+        } else if (length < 0) {
+            copy_failure(failed("read the length of", src));
+        } else if (length > 0x7FFFFFFFL) {
+            copy_failure(printable_name(src) + " is too large to copy (2 GB at most).");
         } else if (copy_blocks(in, out, static_cast<uint32_t>(length), src, dst)) {
             dos_ftime when{};
             if (dos_get_ftime(in, &when) == 0) dos_set_ftime(out, when);
@@ -187,7 +189,7 @@ int copy_file(const std::string& src, const std::string& dst) {
     }
     if (in >= 0) dos_close(in);
     if (out >= 0 && dos_close(out) != 0 && ok) {
-        copy_failure(message("\r\nERR_WRITE %s", dst).c_str());
+        copy_failure(failed("write", dst));
         ok = false;
     }
     // Nothing half-copied stays behind.
@@ -198,6 +200,62 @@ int copy_file(const std::string& src, const std::string& dst) {
     mouse_show();
     screen_refresh();
     return ok ? 0 : -1;
+}
+
+// ---- Messages on the cleared screen -----------------------------------------------
+
+std::string wrap_text(const std::string& text, size_t width) {
+    std::string out, line, word;
+    auto end_word = [&]() {
+        while (word.size() > width) {  // a long path: split where it must
+            if (!line.empty()) out += line + "\r\n";
+            line.clear();
+            out += word.substr(0, width) + "\r\n";
+            word.erase(0, width);
+        }
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\r\n";
+            line.clear();
+        }
+        if (!word.empty()) line += (line.empty() ? "" : " ") + word;
+        word.clear();
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') continue;
+        if (c == '\n') {
+            end_word();
+            out += line + "\r\n";
+            line.clear();
+        } else if (c == ' ') {
+            end_word();
+            // Two blanks after a sentence stay where they fit.
+            if (i + 1 < text.size() && text[i + 1] == ' ' && !line.empty() && line.size() + 1 < width) line += ' ';
+        } else {
+            word += c;
+        }
+    }
+    end_word();
+    return out + line;
+}
+
+void full_screen_message(const std::string& text) {
+    const int rows = last_row + 1;
+    std::vector<uint8_t> saved(static_cast<size_t>(rows) * SCREEN_COLS * 2);
+    mouse_hide();
+    screen_save_rect(1, 1, SCREEN_COLS, rows, saved.data());
+    con_init(static_cast<uint16_t>(rows | CON_SETUP_TAB_EXPAND | CON_SETUP_LF_RETURNS));
+    const uint8_t old_attr = static_cast<uint8_t>(con_attr(7));
+    lputc('\f');
+    lputs(("\r\n" + wrap_text(text + "  Hit any key to continue.", SCREEN_COLS - 1)).c_str());
+    screen_refresh();
+    ui_getkey(false);
+    lputc('\f');
+    screen_restore_rect(1, 1, SCREEN_COLS, rows, saved.data());
+    mouse_show();
+    con_init(static_cast<uint16_t>(last_row | CON_SETUP_TAB_EXPAND));
+    con_attr(old_attr);
+    screen_refresh();
 }
 
 // ---- run_archiver ----------------------------------------------------------------
@@ -218,15 +276,47 @@ void show_output(const char* text, size_t n, void*) {
 }
 
 void archiver_failure(const std::string& text) {
-    lputs(text.c_str());
+    lputs(wrap_text(text, SCREEN_COLS - 1).c_str());
     screen_refresh();
     ui_getkey(false);
+}
+
+// The length of a file, -1 when it cannot be opened.
+long file_length(const std::string& path) {
+    const int h = dos_open(path, DOS_O_RDONLY, DOS_SH_DENY_NONE);
+    if (h < 0) return -1;
+    const long length = dos_file_length(h);
+    dos_close(h);
+    return length;
+}
+
+// "" when every member of the archive is in dir with its size, else what
+// is missing. An archiver may skip a member it cannot unpack (an unknown
+// method) and still end with success, or stop half-way on a full disk.
+std::string missing_member(const lzh_scan& scan, const std::string& dir) {
+    for (const lzh_entry& m : scan.members) {
+        std::string path = dir;
+        for (char c : m.path) path += c == '/' ? '\\' : c;
+        const std::string shown = "\"" + printable_name(m.path) + "\"";
+        const int attr = dos_get_attr(path);
+        if (m.is_dir) {
+            if (attr < 0 || !(attr & DOS_A_SUBDIR)) return "the directory " + shown + " was not made";
+            continue;
+        }
+        if (attr < 0 || (attr & DOS_A_SUBDIR))
+            return shown + " was not extracted (method " + printable_name(m.method) + ")";
+        const long length = file_length(path);
+        if (length != static_cast<long>(m.size))
+            return shown + " was extracted with " + std::to_string(length) + " of its " + std::to_string(m.size) +
+                   " bytes";
+    }
+    return "";
 }
 
 int extract(const std::string& source_path, const std::string& archive, const std::string& dir) {
     const lzh_scan scan = lzh_scan_file(archive);
     if (!scan.ok) {
-        archiver_failure("\r\n" + archive + " cannot be extracted: " + scan.problem +
+        archiver_failure("\r\n" + printable_name(archive) + " cannot be extracted: " + scan.problem +
                          ".  Hit any key to continue.");
         return ARCHIVE_REFUSED;
     }
@@ -246,6 +336,13 @@ int extract(const std::string& source_path, const std::string& archive, const st
         std::snprintf(text, sizeof text, "\r\n%s returned error level %d.  Hit any key to continue.",
                       program.c_str(), rc);
         archiver_failure(text);
+        return rc;
+    }
+    const std::string missing = missing_member(scan, dir);
+    if (!missing.empty()) {
+        archiver_failure("\r\n" + printable_name(archive) + ": " + missing +
+                         ".  Nothing of this set was installed.  Hit any key to continue.");
+        return ARCHIVE_INCOMPLETE;
     }
     return rc;
 }

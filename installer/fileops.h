@@ -47,13 +47,25 @@ int copy_file(const std::string& src, const std::string& dst);
 // Results of run_archiver besides the archiver's own exit code.
 constexpr int ARCHIVER_NOT_STARTED = -1;
 constexpr int ARCHIVE_REFUSED = -2;  // damaged, truncated or unsafe archive
+constexpr int ARCHIVE_INCOMPLETE = -3;  // a member is missing or short after the extraction
+
+// A text the message box can show as its title.
+constexpr size_t MESSAGE_BOX_TEXT = 70;
+// A message on the cleared full screen, then "Hit any key to continue." and
+// a key; the screen comes back afterwards.
+void full_screen_message(const std::string& text);
+// text with its lines broken at blanks to at most width characters ("\r\n"
+// between lines); a word longer than a line is split.
+std::string wrap_text(const std::string& text, size_t width);
 
 // Extracts archive into dir on the cleared full screen, with the archiver's
 // output shown there: "LHA" in source_path when that file exists, else "lha"
 // from PATH, run as  <lha> xfw=<dir> <archive>  (extract, overwrite without
 // asking, into dir), both paths translated to host paths first. The archive
-// is checked before (see lzh_check.h). 0 on success; otherwise a message and
-// a key, and ARCHIVER_NOT_STARTED, ARCHIVE_REFUSED or the exit code.
+// is checked before (see lzh_check.h), and afterwards every member must be
+// in dir with its size. 0 on success; otherwise a message and a key, and
+// ARCHIVER_NOT_STARTED, ARCHIVE_REFUSED, ARCHIVE_INCOMPLETE or the exit
+// code.
 int run_archiver(const std::string& source_path, const std::string& archive, const std::string& dir);
 // The program run_archiver would start for source_path (a host path or the
 // bare name "lha").

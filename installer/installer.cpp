@@ -7,13 +7,18 @@
 
 #include <cctype>
 #include <climits>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "dosfs/dosfs.h"
+#include "dosfs/dosfs_config_lock.h"
+#include "dosfs/dosfs_journal.h"
 #include "installer/fileops.h"
+#include "installer/lzh_check.h"
+#include "installer/placing.h"
 #include "screen/screen.h"
 #include "uifc/input_field.h"
 #include "uifc/list_menu.h"
@@ -30,6 +35,9 @@ const file_set file_sets[FILE_SETS] = {
 };
 
 installer_settings settings;
+std::string installed_backup_dir;
+bool installed_node_dir = false;
+int installed_user_data_kept = 0;
 
 namespace {
 
@@ -117,6 +125,8 @@ std::string path_case(std::string path) {
     return path;
 }
 
+bool is_dos_path(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
+
 bool ends_in_separator(const std::string& path) {
     return !path.empty() && (path.back() == '\\' || path.back() == '/');
 }
@@ -184,10 +194,26 @@ std::string relative_to_cwd(const std::string& host_dir) {
 
 }  // namespace
 
-bool target_from_argument(const char* arg, std::string* target) {
-    std::string text = std::string(arg).substr(0, TARGET_PATH_MAX);
-    if (text.size() == 1 && !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+std::string target_problem(const std::string& text) {
+    // A DOS path keeps the width the BBS's own paths have; a longer one is
+    // refused rather than cut (a cut path could name another BBS).
+    const size_t length = ends_in_separator(text) ? text.size() - 1 : text.size();
+    if (is_dos_path(text) && length > TARGET_PATH_MAX)
+        return "a path with a drive letter holds at most " + std::to_string(TARGET_PATH_MAX) + " characters";
+    return "";
+}
+
+bool target_from_argument(const char* arg, std::string* target, std::string* why) {
+    std::string text = arg;
+    std::string reason;
+    if (text.empty()) reason = "no path";
+    if (text.size() == 1 && !std::isalpha(static_cast<unsigned char>(text[0]))) reason = "not a drive letter";
     if (text.size() == 1) text += ':';
+    if (reason.empty()) reason = target_problem(text);
+    if (!reason.empty()) {
+        if (why) *why = reason;
+        return false;
+    }
     text = with_backslash(path_case(text));
     if (text.size() < 4) text += "BRBS\\";
     *target = text;
@@ -359,14 +385,41 @@ void make_programs_read_only(const std::string& exec_dir) {
     }
 }
 
-// One file set: its directories, the disk prompt while its archive is
-// missing, the copy, the extraction and the removal of the copy. False when
-// the installation is to stop.
-bool install_set(int index) {
+// The run of one installation: where the copies of replaced files go.
+struct installation {
+    bool target_made = false;
+    std::string backup_dir;  // target + the dated folder, once one is named
+    int copies_kept = 0, kept_user_data = 0;
+};
+
+// The sets whose files a sysop may have changed: configuration, text and
+// menus, the doors and the kit. Their files are kept before they are
+// replaced; the programs and the documentation are the suite's own.
+bool keeps_copies(const file_set& set) {
+    for (const char* name : {"CFGS", "TEXT", "XTRN", "XSDK"})
+        if (std::strcmp(set.name, name) == 0) return true;
+    return false;
+}
+
+// "BACKUP-20261217-093012\\" beside the control directory; a folder of
+// that name from an earlier installation (in the same second) is never
+// reused, so that no earlier copy is overwritten.
+std::string dated_backup_name(const std::string& target) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "BACKUP-%Y%m%d-%H%M%S", &local);
+    std::string name = stamp;
+    for (int n = 2; dos_get_attr(target + name) >= 0; ++n) name = std::string(stamp) + "-" + std::to_string(n);
+    return name + "\\";
+}
+
+// The disk prompt while the set's archive is missing. False when the
+// installation is to stop; the set may have been deselected ("Skip This
+// Disk").
+bool find_archive(int index) {
     const file_set& set = file_sets[index];
-    const std::string& target = settings.target_path;
-    for (const char* dir : set.dirs)
-        if (dir != nullptr && !mkdir_if_missing(target + dir)) return false;
     while (settings.selected[index] && !archive_present(settings.source_path + set.archive)) {
         switch (disk_prompt(set.disk)) {
         case prompt_answer::skip:
@@ -379,17 +432,100 @@ bool install_set(int index) {
             return false;
         }
     }
-    if (!settings.selected[index]) return true;
+    return true;
+}
+
+// The sets that write into the control directory.
+bool writes_configuration(const file_set& set) {
+    return std::strcmp(set.name, "CFGS") == 0 || std::strcmp(set.name, "TEXT") == 0;
+}
+
+constexpr int CONFIG_LOCK_WAIT_MS = 3000;
+
+// Takes the configuration lock of the target's control directory, so that
+// no bcon or bcon-text reads or saves the configuration while a set puts
+// its files there. False (after a message) when it cannot be had.
+bool lock_configuration(dos_config_lock& lock, const file_set& set) {
+    static bool unsupported_said = false;
+    const std::string ctrl = settings.target_path + "CTRL";
+    switch (dos_config_lock_take(lock, ctrl, "installer", CONFIG_LOCK_WAIT_MS)) {
+    case DOS_LOCK_HELD:
+        return true;
+    case DOS_LOCK_UNSUPPORTED:
+        if (!unsupported_said) full_screen_message(dos_config_lock_unsupported_text(ctrl));
+        unsupported_said = true;
+        return true;
+    case DOS_LOCK_BUSY:
+        full_screen_message(dos_config_lock_busy_text(lock) + "\r\nThe " + set.name +
+                            " set was not installed: start the installation again once it is done.");
+        return false;
+    default:
+        full_screen_message("The " + std::string(set.name) + " set was not installed: " + dos_last_error_text() +
+                            ".");
+        return false;
+    }
+}
+
+// Extracts the copied archive into a staging directory inside the set's
+// directory, checks it and moves its files into place.
+bool extract_and_place(const file_set& set, const std::string& copy, installation& run) {
+    const std::string& target = settings.target_path;
+    placing p;
+    p.target = target;
+    p.dest = target + set.extract_to;
+    p.staging = p.dest + STAGING_NAME + "\\";
+    // A staging directory left by a killed run holds nothing of value.
+    if (dos_get_attr(p.staging) >= 0) remove_tree(p.staging);
+    if (!mkdir_if_missing(p.staging)) return false;
+    if (run_archiver(settings.source_path, copy, p.staging) != 0) {
+        remove_tree(p.staging);
+        return false;
+    }
+    p.keep_copies = keeps_copies(set);
+    if (p.keep_copies) {
+        if (run.backup_dir.empty()) run.backup_dir = target + dated_backup_name(target);
+        p.backup_dir = run.backup_dir;
+    }
+    dos_config_lock lock;
+    if (writes_configuration(set) && !lock_configuration(lock, set)) {
+        remove_tree(p.staging);
+        return false;
+    }
+    if (writes_configuration(set)) p.journal_dir = target + "CTRL";
+    const bool ok = place_extracted(p);
+    dos_config_lock_release(lock);
+    remove_tree(p.staging);
+    run.copies_kept += p.copies_kept;
+    run.kept_user_data += p.kept_user_data;
+    if (!ok)
+        full_screen_message("The " + std::string(set.name) + " set was not installed: " + p.problem + ".\r\n" +
+                            (p.replaced == 0 ? std::string("No file of the target was replaced.")
+                                             : std::to_string(p.replaced) + " files were replaced, each whole."));
+    return ok;
+}
+
+// One file set whose archive was found: the target (before the first set),
+// its directories, the copy, the extraction, and the removal of the copy.
+// False when the installation is to stop.
+bool install_set(int index, installation& run) {
+    const file_set& set = file_sets[index];
+    const std::string& target = settings.target_path;
+    if (!run.target_made) {
+        if (!mkdir_if_missing(dir_name(target)) || !mkdir_if_missing(target + "EXEC")) return false;
+        run.target_made = true;
+    }
+    for (const char* dir : set.dirs)
+        if (dir != nullptr && !mkdir_if_missing(target + dir)) return false;
 
     const std::string copy = target + set.copy_to;
     if (copy_file(settings.source_path + set.archive, copy) != 0) return false;
     const bool exec = std::strcmp(set.name, "EXEC") == 0;
     if (exec) make_programs_writable(target + "EXEC\\");
-    const int rc = run_archiver(settings.source_path, copy, target + set.extract_to);
-    if (exec && rc == 0) make_programs_read_only(target + "EXEC\\");
+    const bool ok = extract_and_place(set, copy, run);
+    if (exec && ok) make_programs_read_only(target + "EXEC\\");
     // The copy goes in any case; the source archive is the one to keep.
     if (!same_file(copy, settings.source_path + set.archive)) dos_delete(copy);
-    return rc == 0;
+    return ok;
 }
 
 int cfgs_index() {
@@ -409,6 +545,62 @@ void run_bcon(bool with_defaults) {
     if (with_defaults) args.push_back("/F");
     if (dos_spawn_wait("..\\EXEC\\BCON", args) < 0)
         std::fprintf(stderr, "installer: %s\n", dos_last_error_text().c_str());
+}
+
+// ---- A target that already holds a BBS --------------------------------------------
+
+const char* const config_files[] = {"MAIN.CNF", "MSGS.CNF", "FILE.CNF", "XTRN.CNF", "CHAT.CNF"};
+
+bool target_holds_bbs(const std::string& target) {
+    for (const char* name : config_files) {
+        const int attr = dos_get_attr(target + "CTRL\\" + name);
+        if (attr >= 0 && !(attr & DOS_A_SUBDIR)) return true;
+    }
+    return false;
+}
+
+// The target that was last found to hold a BBS, so that it is said once.
+std::string warned_target;
+
+// When the target holds a control directory with configuration files:
+// says so (once per target) and turns the configuration set off. True when
+// the sysop was told now.
+bool warn_existing_bbs() {
+    const std::string& target = settings.target_path;
+    if (!target_holds_bbs(target) || warned_target == target) return false;
+    warned_target = target;
+    settings.selected[cfgs_index()] = false;
+    full_screen_message(
+        "The target " + printable_name(target) +
+        " already holds a BBS: its control directory CTRL has configuration files.\r\n\r\n"
+        "The Default Configuration set (CFGS) is turned off, so that the configuration stays as it is. "
+        "Turn it on in Install Distribution Disk 1 only to replace the configuration with the defaults; "
+        "a copy of every configuration and text file replaced is kept first, in a dated folder beside CTRL.\r\n\r\n"
+        "Message bases, users, message pointers, logs and door data are never replaced.\r\n");
+    return true;
+}
+
+void edit_target_path() {
+    help_text = target_path_help;
+    char buf[TARGET_PATH_FIELD_MAX + 1];
+    std::snprintf(buf, sizeof buf, "%s", settings.target_path.c_str());
+    if (settings.target_path.size() > TARGET_PATH_FIELD_MAX) {
+        // Longer than the field holds (from the command line): edited from
+        // empty rather than shown cut.
+        buf[0] = '\0';
+    }
+    // Wider than the area the main menu repaints: the screen under it is
+    // saved. A longer path scrolls sideways in it.
+    if (input_field_scrolled(UI_CENTER_X | UI_SAVE_UNDER, 0, FIELD_TOP, "Target Path", buf, TARGET_PATH_FIELD_MAX,
+                             TARGET_FIELD_WIDTH, FIELD_EDIT) <= 0)
+        return;
+    const std::string why = target_problem(buf);
+    if (!why.empty()) {
+        full_screen_message("Invalid install path - '" + printable_name(buf) + "': " + why +
+                            ".\r\nThe target path stays " + printable_name(settings.target_path) + ".");
+        return;
+    }
+    settings.target_path = with_backslash(path_case(buf));
 }
 
 // ---- The main menu -------------------------------------------------------------------
@@ -453,11 +645,52 @@ std::vector<const char*> installer_help_texts() {
             target_path_help, disk_prompt_help, abort_help};
 }
 
+namespace {
+
+// A save or an installation killed while it replaced configuration files
+// left a journal in the target's control directory: it is completed or
+// undone before anything is installed there, and the sysop is told which.
+bool recover_interrupted_save() {
+    const std::string ctrl = settings.target_path + "CTRL";
+    if (!dos_journal_pending(ctrl)) return true;
+    dos_config_lock lock;
+    const file_set& cfgs = file_sets[cfgs_index()];
+    if (!lock_configuration(lock, cfgs)) return false;
+    const std::string done = dos_journal_recover(ctrl);
+    if (!done.empty()) full_screen_message(printable_name(ctrl) + ": " + done);
+    if (dos_journal_pending(ctrl)) {
+        full_screen_message("The interrupted save in " + printable_name(ctrl) +
+                            " could not be finished: " + dos_last_error_text() + ".");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool run_installation() {
-    const std::string& target = settings.target_path;
-    if (!mkdir_if_missing(dir_name(target)) || !mkdir_if_missing(target + "EXEC")) return false;
-    for (int i = 0; i < FILE_SETS; ++i)
-        if (settings.selected[i] && !install_set(i)) return false;
+    if (!recover_interrupted_save()) return false;
+    installation run;
+    for (int i = 0; i < FILE_SETS; ++i) {
+        if (!settings.selected[i]) continue;
+        // Nothing is made in the target before the first archive is found.
+        if (!find_archive(i)) return false;
+        if (settings.selected[i] && !install_set(i, run)) {
+            if (run.copies_kept > 0)
+                full_screen_message("The files the installation replaced before it stopped were kept in " +
+                                    printable_name(dir_name(run.backup_dir)) + ".");
+            return false;
+        }
+    }
+    if (!run.target_made) {
+        show_message("No file set was installed");
+        return false;
+    }
+    installed_backup_dir = run.copies_kept > 0 ? run.backup_dir : "";
+    installed_user_data_kept = run.kept_user_data;
+    // Looked at before bcon is started from it (the current directory changes).
+    const int node = dos_get_attr(settings.target_path + "NODE1");
+    installed_node_dir = node >= 0 && (node & DOS_A_SUBDIR);
     run_bcon(settings.selected[cfgs_index()]);
     return true;
 }
@@ -469,6 +702,19 @@ int install_exit(int code) {
     return code;
 }
 
+namespace {
+
+// A path in one style: a DOS path (with a drive letter) with backslashes,
+// any other with the host's slashes.
+std::string one_style(std::string path) {
+    if (!is_dos_path(path))
+        for (char& c : path)
+            if (c == '\\') c = '/';
+    return path;
+}
+
+}  // namespace
+
 void print_closing_notice(std::FILE* out, const std::string& target, bool emphasise) {
     std::fputs(
         "\n"
@@ -479,8 +725,20 @@ void print_closing_notice(std::FILE* out, const std::string& target, bool emphas
         "one that supports record locks (any local Linux file system does; over a\n"
         "network, use a file system whose locks reach every machine).\n\n",
         out);
+    if (!installed_backup_dir.empty())
+        std::fprintf(out, "The files the installation replaced were kept in %s\n\n",
+                     one_style(dir_name(installed_backup_dir)).c_str());
+    if (installed_user_data_kept > 0)
+        std::fprintf(out, "%d files of user data (messages, users, logs, door data) were left as they were.\n\n",
+                     installed_user_data_kept);
+    if (!installed_node_dir) {
+        std::fprintf(out, "No node directory was installed: make one with bcon (Nodes) on %s\n",
+                     one_style(target + "CTRL").c_str());
+        std::fflush(out);
+        return;
+    }
     if (emphasise) std::fputs("\x1b[1m", out);
-    std::fprintf(out, "Start the BBS from its node directory: %sNODE1\n", target.c_str());
+    std::fprintf(out, "Start the BBS from its node directory: %s\n", one_style(target + "NODE1").c_str());
     if (emphasise) std::fputs("\x1b[0m", out);
     std::fflush(out);
 }
@@ -488,11 +746,16 @@ void print_closing_notice(std::FILE* out, const std::string& target, bool emphas
 int installer_main(int argc, const char* const* argv, const installer_start& start) {
     installer_settings fresh;
     settings = fresh;
-    if (argc > 1 && !target_from_argument(argv[1], &settings.target_path)) {
-        // Checked before the screen is set up, so the message stays on the
-        // terminal.
-        std::fprintf(stderr, "\aInvalid install path - '%s'\n", argv[1]);
-        return 1;
+    installed_backup_dir.clear();
+    installed_node_dir = false;
+    installed_user_data_kept = 0;
+    warned_target.clear();
+    std::string bad_target;
+    if (argc > 1 && !target_from_argument(argv[1], &settings.target_path, &bad_target)) {
+        const std::string reason = std::strlen(argv[1]) == 1 ? "" : " (" + bad_target + ")";
+        bad_target = "Invalid install path - '" + printable_name(argv[1]) + "'" + reason;
+        // A copy stays on standard error once the screen is given back.
+        std::fprintf(stderr, "\a%s\n", bad_target.c_str());
     }
     settings.source_path = source_from_program(start.program_path);
 
@@ -502,7 +765,13 @@ int installer_main(int argc, const char* const* argv, const installer_start& sta
         return 1;
     }
     ui_init();
+    if (!bad_target.empty()) {
+        lputs(("\a\r\n" + bad_target + "\r\n").c_str());
+        screen_refresh();
+        return install_exit(1);
+    }
     draw_frame("Brindlemar Installation Utility  Version 2.0");
+    warn_existing_bbs();
 
     int cur = 0;
     for (;;) {
@@ -524,10 +793,12 @@ int installer_main(int argc, const char* const* argv, const installer_start& sta
             edit_source_path(UI_CENTER_X);
             break;
         case 3:
-            help_text = target_path_help;
-            edit_path(UI_CENTER_X, "Target Path", &settings.target_path, TARGET_PATH_MAX);
+            edit_target_path();
+            warn_existing_bbs();
             break;
         case 4:
+            // A target that became a BBS since it was chosen is said first.
+            if (warn_existing_bbs()) break;
             if (run_installation()) {
                 print_closing_notice(stdout, settings.target_path, ::isatty(STDOUT_FILENO) != 0);
                 return 0;

@@ -26,7 +26,13 @@ extern const file_set file_sets[FILE_SETS];
 
 // ---- Settings --------------------------------------------------------------
 
-constexpr int TARGET_PATH_MAX = 20;  // characters before the closing backslash
+// A target with a drive letter (a DOS path): characters before the closing
+// backslash. A host path may be of any length.
+constexpr int TARGET_PATH_MAX = 20;
+// The Target Path field: as wide as the screen allows; a longer path, up to
+// the most a field holds, scrolls sideways in it.
+constexpr int TARGET_FIELD_WIDTH = 60;
+constexpr int TARGET_PATH_FIELD_MAX = 255;
 // The source field is wider than the 30 characters a diskette path needed,
 // as the installer's own directory (the default) is a host path: 55, the
 // widest that stays inside the area the main menu repaints.
@@ -39,11 +45,25 @@ struct installer_settings {
 };
 extern installer_settings settings;
 
-// The target path from the command-line argument: its first 20 characters
-// in upper case, a single letter gets ":", a '\' is appended when missing,
-// and a drive root gets "BRBS\". False for a single character that is not
-// a letter.
-bool target_from_argument(const char* arg, std::string* target);
+// The target path from the command-line argument (or the field): a path
+// with a drive letter in upper case, a single letter gets ":", a separator
+// is appended when missing, and a drive root gets "BRBS\". False (and why,
+// when asked) for a single character that is not a letter, an empty text,
+// and a path with a drive letter longer than TARGET_PATH_MAX characters
+// (never cut).
+bool target_from_argument(const char* arg, std::string* target, std::string* why = nullptr);
+// Why a typed target cannot be used ("" when it can): a path with a drive
+// letter longer than TARGET_PATH_MAX characters.
+std::string target_problem(const std::string& text);
+
+// The folder that holds the copies of the files the last installation
+// replaced ("" when it replaced none).
+extern std::string installed_backup_dir;
+// Whether the target has its first node directory NODE1 after the last
+// installation.
+extern bool installed_node_dir;
+// How many existing files of user data the last installation left alone.
+extern int installed_user_data_kept;
 
 // The default source path: the directory of the installer program (a host
 // path), or the distribution set installed with it when its own directory
@@ -81,5 +101,8 @@ bool run_installation();
 std::vector<const char*> installer_help_texts();
 
 // The closing notice for a tree installed at target (printed on out, the
-// highlighted line in bold when emphasise is set).
+// highlighted line in bold when emphasise is set): where the copies of
+// replaced files are, and the node directory to start the BBS from when
+// there is one, in one path style (a path with a drive letter with
+// backslashes, any other with slashes).
 void print_closing_notice(std::FILE* out, const std::string& target, bool emphasise);

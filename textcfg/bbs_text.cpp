@@ -10,8 +10,10 @@
 #include "cnf/file_cnf.h"
 #include "cnf/main_cnf.h"
 #include "cnf/msgs_cnf.h"
+#include "cnf/save_set.h"
 #include "cnf/xtrn_cnf.h"
 #include "textcfg/config_walks.h"
+#include "textcfg/import_guard.h"
 
 namespace {
 
@@ -309,6 +311,16 @@ json node_json(node_config& n) {
 
 }  // namespace
 
+// The files load_bbs read, by their names in documents and messages.
+std::vector<named_file> files_read(const bbs_images& bbs) {
+    std::vector<named_file> files;
+    for (int i = 0; i < 5; ++i)
+        if (bbs.*shared_files[i].loaded) files.push_back({shared_files[i].name, ctrl_dir_path() + shared_files[i].name});
+    for (size_t k = 0; k < bbs.nodes.size() && k < bbs.node_positions.size(); ++k)
+        files.push_back({node_label(bbs.node_positions[k] - 1u), bbs.node_dirs[k] + "NODE.CNF"});
+    return files;
+}
+
 json export_bbs(bbs_images& bbs, bool redact) {
     json doc = new_document();
     for (int i = 0; i < 5; ++i)
@@ -316,6 +328,7 @@ json export_bbs(bbs_images& bbs, bool redact) {
     json nodes = json::array();
     for (node_config& n : bbs.nodes) nodes.push_back(node_json(n));
     doc["NODE.CNF"] = std::move(nodes);
+    doc[FINGERPRINTS_KEY] = fingerprints_member(files_read(bbs));
     return doc;
 }
 
@@ -325,11 +338,15 @@ std::vector<std::pair<std::string, json>> export_split(bbs_images& bbs, bool red
         if (!(bbs.*shared_files[i].loaded)) continue;
         json doc = new_document();
         doc[shared_files[i].name] = shared_json(i, redact);
+        doc[FINGERPRINTS_KEY] =
+            fingerprints_member({{shared_files[i].name, ctrl_dir_path() + shared_files[i].name}});
         parts.emplace_back(shared_files[i].part, std::move(doc));
     }
     for (size_t k = 0; k < bbs.nodes.size(); ++k) {
         json doc = new_document();
         doc["NODE.CNF"] = json::array({node_json(bbs.nodes[k])});
+        doc[FINGERPRINTS_KEY] =
+            fingerprints_member({{node_label(bbs.node_positions[k] - 1u), bbs.node_dirs[k] + "NODE.CNF"}});
         parts.emplace_back("NODE" + std::to_string(bbs.node_positions[k]), std::move(doc));
     }
     return parts;
@@ -519,7 +536,7 @@ void gather_parts(const std::vector<std::pair<std::string, json>>& documents,
                             "must be " + std::to_string(DOCUMENT_VERSION) + " (this program's layout)");
         for (auto it = doc.begin(); it != doc.end(); ++it) {
             const std::string& key = it.key();
-            if (key == "format" || key == "version") continue;
+            if (key == "format" || key == "version" || key == FINGERPRINTS_KEY) continue;
             int which = -1;
             for (int i = 0; i < 5; ++i)
                 if (key == shared_files[i].name) which = i;
@@ -664,11 +681,11 @@ bool same_bytes(const std::string& path, const cnf_image& image) {
     return read_file_bytes(path, &bytes) && bytes == image.bytes();
 }
 
-// Writes node n through the writer, as bcon's node list does.
+// Writes node n through the writer, as bcon's node list does (its
+// directory is made by the caller).
 bool write_node(node_config& n) {
     char saved_ctrl_dir[64];
     std::memcpy(saved_ctrl_dir, ctrl_dir, sizeof saved_ctrl_dir);
-    if (!skip_dir_checks) make_dir(node_dir_of(n.node_num));
     node_cfg = n;
     const bool ok = write_node_cnf();
     node_cfg.results = {};
@@ -703,18 +720,25 @@ import_result import_documents(const std::vector<std::pair<std::string, json>>& 
     if (any_error(result.problems)) return result;
     if (parts.shared[1]) mark_changed_bases(bases);
 
+    // The writers hand their files to the set; nothing is replaced before
+    // every check has passed, and then all of them are, or none.
+    cnf_save_set set;
+    std::vector<named_file> to_write;
+    std::vector<std::string> node_dirs;
     for (int i = 0; i < 5; ++i) {
         if (!parts.shared[i]) continue;
         const char* name = shared_files[i].name;
-        const bool unchanged = same_bytes(ctrl_dir_path() + name, shared_image(i));
+        const std::string path = ctrl_dir_path() + name;
+        const bool unchanged = same_bytes(path, shared_image(i));
         if (unchanged && !options.write_all) {
             result.unchanged.push_back(name);
             continue;
         }
-        if (!options.dry_run && !write_shared(i)) {
+        if (!write_shared(i)) {
             save_failed(&result, name);
             return result;
         }
+        to_write.push_back({name, path});
         result.written.push_back(name);
     }
     for (node_config& n : bbs.nodes) {
@@ -724,11 +748,27 @@ import_result import_documents(const std::vector<std::pair<std::string, json>>& 
             result.unchanged.push_back(label);
             continue;
         }
-        if (!options.dry_run && !write_node(n)) {
+        if (!write_node(n)) {
             save_failed(&result, label);
             return result;
         }
+        to_write.push_back({label, dir + "NODE.CNF"});
+        if (!skip_dir_checks) node_dirs.push_back(dir);
         result.written.push_back(label);
+    }
+    check_fingerprints(documents, to_write, options.force, &result.problems);
+    std::vector<std::string> dirs = set.dirs_to_make();
+    dirs.insert(dirs.end(), node_dirs.begin(), node_dirs.end());
+    check_dirs_to_make(dirs, &result.problems);
+    if (any_error(result.problems)) {
+        result.written.clear();
+        return result;
+    }
+    if (options.dry_run) return result;
+    for (const std::string& dir : node_dirs) make_dir(dir);
+    if (!set.commit()) {
+        save_failed(&result, "the configuration");
+        result.written.clear();
     }
     return result;
 }

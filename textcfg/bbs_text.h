@@ -53,6 +53,7 @@ void check_bbs(bbs_images& bbs, problem_list* problems);
 struct import_options {
     bool dry_run = false;    // check and tell what would be written, write nothing
     bool write_all = false;  // write the files of the document even when unchanged
+    bool force = false;      // overwrite files changed since the document was exported
 };
 
 struct import_result {
@@ -62,8 +63,10 @@ struct import_result {
 };
 
 // Imports documents (each with its name for the messages): every file they
-// hold is checked against the rest of the BBS; when nothing is wrong the
-// changed files are written through the writers, MAIN.CNF first and the
-// nodes last. With any problem nothing is written.
+// hold is checked against the rest of the BBS, against the fingerprints the
+// documents recorded at export (unless force), and every directory the new
+// files need is checked to be makeable; when nothing is wrong the changed
+// files are replaced all or none (a set of the writers' files). With any
+// problem nothing is written.
 import_result import_documents(const std::vector<std::pair<std::string, json>>& documents,
                                import_options options);

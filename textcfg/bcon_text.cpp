@@ -14,13 +14,17 @@
 #include "cnf/cnf_globals.h"
 #include "textcfg/bbs_text.h"
 #include "brindle_version.h"
+#include "textcfg/import_guard.h"
 
 namespace {
+
+// How long a verb waits for another program's save to finish.
+constexpr int LOCK_WAIT_MS = 5000;
 
 const char* const usage_text =
     "usage: bcon-text export [--redact] [-o FILE | --split DIR] [ctrl_dir]\n"
     "       bcon-text check [-q] [ctrl_dir]\n"
-    "       bcon-text import [--dry-run] [--all] [--no-dirs] [--no-status] ctrl_dir FILE...\n"
+    "       bcon-text import [--dry-run] [--all] [--force] [--no-dirs] [--no-status] ctrl_dir FILE...\n"
     "       bcon-text VERB --help\n"
     "       bcon-text --help | --version\n"
     "\n"
@@ -62,7 +66,7 @@ const char* const check_help =
     "usage.\n";
 
 const char* const import_help =
-    "usage: bcon-text import [--dry-run] [--all] [--no-dirs] [--no-status] ctrl_dir FILE...\n"
+    "usage: bcon-text import [--dry-run] [--all] [--force] [--no-dirs] [--no-status] ctrl_dir FILE...\n"
     "\n"
     "Reads documents made by export (FILE - reads standard input) and writes the\n"
     "configuration files they hold, through bcon's writers: each file is saved\n"
@@ -73,13 +77,24 @@ const char* const import_help =
     "anything is wrong, every problem is listed and no file is written. Files\n"
     "that already hold what the documents say are not rewritten.\n"
     "\n"
+    "All or nothing: the files are prepared first and then replaced together\n"
+    "through a journal in the control directory, so that a killed import\n"
+    "leaves the old configuration or the new one, never a mix (the next bcon or\n"
+    "bcon-text finishes the journal). The directories the new files name are\n"
+    "checked before anything is written. An export records a fingerprint of\n"
+    "each file it read; a file changed since (by bcon or another import) is\n"
+    "named and nothing is written, unless --force is given. The import holds\n"
+    "the configuration lock, waiting a few seconds for another program.\n"
+    "\n"
     "  --dry-run    check, and tell which files would be written\n"
     "  --all        write the documents' files even when unchanged\n"
+    "  --force      overwrite files changed since the documents were exported\n"
     "  --no-dirs    do not create the directories the files name (bcon's /s)\n"
     "  --no-status  do not update the message base status headers (bcon's /h)\n"
     "\n"
-    "Exit status: 0 done; 1 a problem (nothing written), or a save failed\n"
-    "(the files saved before it are named); 2 wrong usage.\n";
+    "Exit status: 0 done; 1 a problem, or a save failed (nothing written);\n"
+    "2 wrong usage; 3 another program holds the configuration lock (nothing\n"
+    "written; try again later).\n";
 
 // The control directory as the command line names it: a host path (no
 // drive letter) with '/' ("./", "/srv/bbs/CTRL/").
@@ -147,6 +162,8 @@ int run_export(const std::vector<std::string>& args) {
     }
     if (!output.empty() && !split_dir.empty()) return usage_error("export: -o and --split together");
     if (!choose_control_dir(dir)) return 2;
+    dos_config_lock lock;
+    if (const int busy = lock_configuration(lock, "bcon-text export", LOCK_WAIT_MS)) return busy;
     bbs_images bbs;
     problem_list problems;
     load_bbs(&bbs, &problems, false);
@@ -195,6 +212,8 @@ int run_check(const std::vector<std::string>& args) {
             return usage_error("check: more than one control directory");
     }
     if (!choose_control_dir(dir)) return 2;
+    dos_config_lock lock;
+    if (const int busy = lock_configuration(lock, "bcon-text check", LOCK_WAIT_MS)) return busy;
     bbs_images bbs;
     problem_list problems;
     load_bbs(&bbs, &problems, true);
@@ -239,6 +258,8 @@ int run_import(const std::vector<std::string>& args) {
             options.dry_run = true;
         else if (a == "--all")
             options.write_all = true;
+        else if (a == "--force")
+            options.force = true;
         else if (a == "--no-dirs")
             skip_dir_checks = true;
         else if (a == "--no-status")
@@ -267,15 +288,15 @@ int run_import(const std::vector<std::string>& args) {
         std::fprintf(stderr, "bcon-text: nothing imported\n");
         return 1;
     }
+    dos_config_lock lock;
+    if (const int busy = lock_configuration(lock, "bcon-text import", LOCK_WAIT_MS)) return busy;
     const import_result result = import_documents(documents, options);
     print_problems(result.problems, stderr);
     const char* verb = options.dry_run ? "would write" : "written";
     for (const std::string& f : result.written) std::printf("%s: %s\n", f.c_str(), verb);
     for (const std::string& f : result.unchanged) std::printf("%s: unchanged\n", f.c_str());
     if (any_error(result.problems)) {
-        std::fprintf(stderr, result.written.empty() || options.dry_run
-                                 ? "bcon-text: nothing imported\n"
-                                 : "bcon-text: import stopped; the files named above were written\n");
+        std::fprintf(stderr, "bcon-text: nothing imported\n");
         return 1;
     }
     return 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen/screen.h"
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr int EDIT_MAX = 255;
+// The cells input_field_scrolled gives the next edit_line (0: as many as max).
+int next_view = 0;
 constexpr uint16_t CURSOR_INSERT = 0x000F;  // a full block while inserting
 constexpr uint8_t SHADOW_ATTR = 8;
 // Waiting for a key sleeps until input arrives (wait_ms ends early then).
@@ -37,6 +40,8 @@ struct line_editor {
     int kmode = 0;
     std::string text;  // working copy; its size is the text length
     int pos = 0;       // cursor, 0..size
+    int view = 0;      // cells shown when fewer than max (the text scrolls sideways), else 0
+    int first = 0;     // the first character shown while scrolling
     bool insert = false;
     int col = 0, row = 0;  // screen cell of the first character (0-based)
     uint8_t attr = 0;      // console attribute
@@ -50,12 +55,41 @@ struct line_editor {
     uint8_t shown(char c) const { return has(FIELD_PASSWORD) ? uint8_t('*') : uint8_t(c); }
 };
 
-void place_cursor(const line_editor& e) { con_gotoxy(e.col + e.pos + 1, e.row + 1); }
+// While scrolling: moves the shown part so that the cursor is inside it.
+// True when it moved.
+bool scroll_to_cursor(line_editor& e)
+{
+    const int first = std::clamp(e.first, std::max(0, e.pos - e.view + 1), e.pos);
+    const bool moved = first != e.first;
+    e.first = first;
+    return moved;
+}
+
+// While scrolling: the shown part of the text, blanks after its end.
+void show_view(const line_editor& e, uint8_t attr)
+{
+    for (int i = 0; i < e.view; ++i) {
+        const int at = e.first + i;
+        put_cell(e.col + i, e.row, at < e.len() ? e.shown(e.text[size_t(at)]) : uint8_t(' '), attr);
+    }
+}
+
+void place_cursor(line_editor& e)
+{
+    if (e.view > 0 && scroll_to_cursor(e))
+        show_view(e, e.attr);
+    con_gotoxy(e.col + e.pos - e.first + 1, e.row + 1);
+}
 
 // Show the text from position `from` to the end, then blank `extra` cells
 // after it (what a shorter text no longer covers).
-void show_from(const line_editor& e, int from, int extra, uint8_t attr)
+void show_from(line_editor& e, int from, int extra, uint8_t attr)
 {
+    if (e.view > 0) {
+        scroll_to_cursor(e);
+        show_view(e, attr);
+        return;
+    }
     for (int i = from; i < e.len(); ++i)
         put_cell(e.col + i, e.row, e.shown(e.text[size_t(i)]), attr);
     for (int i = 0; i < extra; ++i)
@@ -213,6 +247,8 @@ int edit_line(char* buf, int max, int kmode)
     e.col = con.col;
     e.row = con.row;
     e.attr = con.attr;
+    const int view = std::exchange(next_view, 0);
+    e.view = view > 0 && view < e.max ? view : 0;
 
     cursor_shape(cursor_normal);
     discard_mouse_releases();
@@ -315,11 +351,18 @@ int edit_line(char* buf, int max, int kmode)
 
 int input_field(int mode, int left, int top, const char* prompt, char* buf, int max, int kmode)
 {
+    return input_field_scrolled(mode, left, top, prompt, buf, max, max, kmode);
+}
+
+int input_field_scrolled(int mode, int left, int top, const char* prompt, char* buf, int max, int shown,
+                         int kmode)
+{
     if (!prompt)
         prompt = "";
     max = std::clamp(max, 0, EDIT_MAX);
+    shown = std::clamp(shown, 1, std::max(1, max));
     const int prompt_len = int(strlen(prompt));
-    const int width = (prompt_len ? prompt_len + 6 : 4) + max;
+    const int width = (prompt_len ? prompt_len + 6 : 4) + shown;
 
     mouse_hide();
     if (mode & UI_CENTER_Y)
@@ -371,6 +414,7 @@ int input_field(int mode, int left, int top, const char* prompt, char* buf, int 
 
     con_attr(a_text);
     con_gotoxy(prompt_len ? left + prompt_len + 9 : left + 7, top + 4);
+    next_view = shown < max ? shown : 0;
     const int result = edit_line(buf, max, kmode);
 
     if (!saved.empty())

@@ -20,6 +20,10 @@ constexpr int FIELD_PASSWORD = 0x8000; // echo an asterisk for each character; t
 // the screen afterwards). Returns the length of the accepted text, -1 when
 // cancelled (buf unchanged). Sets `changes` when an accepted value differs.
 int input_field(int mode, int left, int top, const char* prompt, char* buf, int max, int kmode);
+// The same for a value longer than the box may be: the box shows `shown`
+// characters, and the text scrolls sideways to keep the cursor in view.
+int input_field_scrolled(int mode, int left, int top, const char* prompt, char* buf, int max, int shown,
+                         int kmode);
 
 // Edit buf at the console cursor in the console attribute. Same result and
 // `changes` rules as input_field. max is at most 255.

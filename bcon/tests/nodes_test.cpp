@@ -181,7 +181,7 @@ TEST_F(Nodes, AFailedMainCnfWriteLeavesTheListAsItWas) {
     keys({KEY_INS_CODE, KEY_ENTER_CODE});
     snapshot();  // the error box of the MAIN.CNF write
     keys({KEY_ENTER_CODE, KEY_ESC_CODE});
-    dos_test_fail_nth_write(3);  // NODE.CNF takes two writes of 2048 bytes, then MAIN.CNF
+    dos_test_fail_nth_write(2);  // NODE.CNF takes one write, then MAIN.CNF
     run();
     dos_test_fail_nth_write(0);
     ASSERT_EQ(script_screen::shots().size(), 1u);

@@ -301,14 +301,24 @@ TEST_F(StaleTemporaries, StayWhileAnotherProgramHasTheFileOpen) {
     EXPECT_TRUE(exists("T.$CB"));
 }
 
-TEST_F(StaleTemporaries, BackupInTheMakingStaysWhileItsSaveHoldsIt) {
-    // A save in another process has renamed its new file into place but
-    // not yet its backup: it still holds the old file, which "T.$CB" names.
-    file_holder saver(path("OLD"), DOS_O_RDWR, DOS_SH_DENY_ALL, -1);
+TEST_F(StaleTemporaries, SecondNameHoldingTheOnlyCopyBecomesTheBackup) {
+    // A save killed between its two renames by an older writer: the new file
+    // is in place and "T.$CB" names the previous version, which nothing else
+    // holds. It becomes the backup instead of being deleted.
     read_once();
-    EXPECT_FALSE(exists("T.$$$"));
-    EXPECT_TRUE(exists("T.$CB"));
-    saver.release();
+    EXPECT_FALSE(exists("T.$CB"));
+    EXPECT_EQ(read_file("T.CNB"), (bytes{5, 6}));
+    EXPECT_EQ(read_file("T.CNF"), (bytes{1, 2, 3, 4}));
+}
+
+TEST_F(StaleTemporaries, SecondNameOfTheCurrentFileGoes) {
+    write_file("T.CNB", {7});
+    ASSERT_EQ(dos_delete(path("T.$CB")), 0);
+    ASSERT_EQ(::link(host("T.CNF").c_str(), host("T.$CB").c_str()), 0);
+    read_once();
+    EXPECT_FALSE(exists("T.$CB"));
+    EXPECT_EQ(read_file("T.CNB"), (bytes{7}));
+    EXPECT_EQ(read_file("T.CNF"), (bytes{1, 2, 3, 4}));
 }
 
 TEST_F(StaleTemporaries, NothingHappensWithoutThem) {

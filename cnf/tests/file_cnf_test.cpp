@@ -666,7 +666,8 @@ TEST_F(FileCnf, FailedWriteLeavesThePreviousFiles) {
             ASSERT_LT(n, 50);
         }
         if (hook == dos_test_fail_nth_write) {
-            EXPECT_GT(n, 2);
+            // The whole file goes to the disk in one large write.
+            EXPECT_EQ(n, 2);
         }
         EXPECT_EQ(read_host_file(cnb_path()), old_cnf);
         EXPECT_EQ(read_host_file(cnf_path()).size(),

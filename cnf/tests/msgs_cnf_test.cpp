@@ -901,7 +901,7 @@ TEST_F(MsgsCnf, FailedWriteLeavesThePreviousFiles) {
         const bytes old_cnb = read_host_file(cnb_path());
 
         skip_status_update = false;
-        for (int i = 0; i < 12; ++i) {  // several write buffers
+        for (int i = 0; i < 12; ++i) {  // a file of several kilobytes
             subboard s = make_sub(0, ("S" + std::to_string(i)).c_str());
             s.flags |= SUB_STATUS_PENDING;
             set_field(s.data_dir, "T:\\NEWDIR");
@@ -929,7 +929,8 @@ TEST_F(MsgsCnf, FailedWriteLeavesThePreviousFiles) {
             ASSERT_LT(n, 50);
         }
         if (hook == dos_test_fail_nth_write) {
-            EXPECT_GT(n, 2);
+            // The whole file goes to the disk in one large write.
+            EXPECT_EQ(n, 2);
         }
         EXPECT_EQ(read_host_file(cnb_path()), old_cnf);
         EXPECT_EQ(read_host_file(cnf_path()).size(), MSGS_CNF_EMPTY_SIZE + 12 * SUBBOARD_FILE_SIZE);

@@ -197,3 +197,45 @@ TEST_F(names_test, read_only_file_refuses_writers) {
 }
 
 }  // namespace
+
+namespace {
+
+class check_mkdir_test : public dosfs_test {};
+
+TEST_F(check_mkdir_test, tells_what_could_be_made_without_making_it) {
+    make_host_dir("c/BBS/DATA");
+    write_host("c/BBS/FILE", "x");
+    struct check_case {
+        const char* path;
+        int result;
+        int error;
+    } cases[] = {
+        {"C:\\BBS\\DATA", 0, 0},               // exists
+        {"C:\\BBS\\DATA\\SUBS\\", 0, 0},       // can be made
+        {"C:\\BBS\\NEW\\SUBS", 1, 0},          // only after its parent
+        {"Q:\\BBS\\DATA", -1, DOS_ERR_INVALID_DRIVE},
+        {"C:\\BBS\\FILE", -1, DOS_ERR_ACCESS_DENIED},
+        {"C:\\BBS\\FILE\\SUB", -1, DOS_ERR_PATH_NOT_FOUND},
+    };
+    for (const check_case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(dos_check_mkdir(c.path), c.result);
+        if (c.result < 0) {
+            EXPECT_EQ(dos_last_error(), c.error) << dos_last_error_text();
+        }
+    }
+    EXPECT_FALSE(host_exists("c/BBS/DATA/SUBS"));
+    EXPECT_FALSE(host_exists("c/BBS/NEW"));
+}
+
+TEST_F(check_mkdir_test, a_parent_that_may_not_be_written_is_refused) {
+    make_host_dir("c/RO");
+    ::chmod(host("c/RO").c_str(), 0555);
+    ::chmod(host("c").c_str(), 0777);
+    ::chmod(root.c_str(), 0777);
+    const int failed = run_without_privileges([] { return dos_check_mkdir("C:\\RO\\NEW") == -1 ? 0 : 1; });
+    EXPECT_EQ(failed, 0);
+    ::chmod(host("c/RO").c_str(), 0755);
+}
+
+}  // namespace

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstdlib>
+
 #include "dosfs/dosfs.h"
 #include "installer/fileops.h"
 #include "installer/lzh_check.h"
+#include "installer/placing.h"
 #include "installer/tests/install_fixture.h"
 #include "uifc/uifc.h"
 
@@ -61,8 +64,8 @@ TEST_F(FileOps, CopyFailuresWaitForAKey) {
         const char* src;
         const char* text;
     } cases[] = {
-        {"empty", "ERR_LEN empty"},
-        {"missing", "ERR_OPEN missing"},
+        {"empty", "empty is empty (0 bytes): it is not a distribution archive.  Hit any key to"},
+        {"missing", "Cannot open missing: "},
     };
     for (const auto& c : cases) {
         headless_snapshot();
@@ -122,10 +125,23 @@ TEST(LzhScan, ReadsMemberPaths) {
 }
 
 TEST(LzhScan, RefusesMembersOutsideTheTarget) {
-    for (const char* path : {"../evil", "/etc/evil", "SUB/../../evil", "..\\evil", "C:evil", "a/../.."}) {
-        const lzh_scan scan = lzh_scan_bytes(lzh_archive_bytes({member("ok"), member(path)}));
-        EXPECT_FALSE(scan.ok) << path;
-        EXPECT_NE(scan.problem.find("would be written outside the target"), std::string::npos) << scan.problem;
+    const struct {
+        const char* path;
+        const char* problem;
+    } cases[] = {
+        {"../evil", "member \"../evil\" would be written outside the target"},
+        {"SUB/../../evil", "member \"SUB/../../evil\" would be written outside the target"},
+        {"..\\evil", "member \"..\\evil\" would be written outside the target"},
+        {"a/../..", "member \"a/../..\" would be written outside the target"},
+        {"/etc/evil", "member \"/etc/evil\" is an absolute path"},
+        {"\\EVIL", "member \"\\EVIL\" is an absolute path (it starts with a backslash)"},
+        {"C:evil", "member \"C:evil\" names a drive"},
+        {"", "member 2 has an empty name"},
+    };
+    for (const auto& c : cases) {
+        const lzh_scan scan = lzh_scan_bytes(lzh_archive_bytes({member("ok"), member(c.path)}));
+        EXPECT_FALSE(scan.ok) << c.path;
+        EXPECT_EQ(scan.problem, c.problem);
     }
     // A symbolic link (a directory entry "name|target") could lead anywhere.
     for (const char* path : {"evil|..", "SUB/evil|/etc"}) {
@@ -156,35 +172,89 @@ TEST(LzhScan, RefusesTruncatedAndDamagedArchives) {
     EXPECT_FALSE(lzh_scan_bytes(bad_level).ok);
 }
 
-TEST(LzhScan, ReadsLevel0And1Headers) {
-    // Level 0: size, checksum, method, packed, original, time, attribute,
-    // level, name length, name, CRC; then the data.
-    auto level01 = [](int level, const std::string& name) {
-        std::string h;
-        h += "-lh0-";
-        h += std::string("\x01\0\0\0", 4);  // packed (level 1: plus extended headers)
-        h += std::string("\x01\0\0\0", 4);
-        h += std::string(4, '\0');
-        h += level == 0 ? '\x20' : '\x20';
-        h += static_cast<char>(level);
-        h += static_cast<char>(name.size());
-        h += name;
-        h += std::string(2, '\0');  // CRC
-        if (level == 1) {
-            h += 'U';
-            h += std::string(2, '\0');  // no extended header
-        }
-        std::string out;
-        out += static_cast<char>(h.size());
-        out += '\0';  // checksum (not checked here)
-        return out + h + "x" + std::string(1, '\0');
-    };
-    for (int level : {0, 1}) {
-        lzh_scan scan = lzh_scan_bytes(level01(level, "DIR\\FILE.TXT"));
-        ASSERT_TRUE(scan.ok) << level << ": " << scan.problem;
+// Headers of every level, made by hand: the name is read whole, ends at a
+// NUL (a file comment may follow), and the same names are refused.
+TEST(LzhScan, HeadersOfEveryLevel) {
+    for (int level : {0, 1, 2, 3}) {
+        SCOPED_TRACE(level);
+        const std::string end(1, '\0');
+        lzh_scan scan = lzh_scan_bytes(hand_made_member(level, "DIR\\FILE.TXT", "data") + end);
+        ASSERT_TRUE(scan.ok) << scan.problem;
         EXPECT_EQ(scan.paths, (std::vector<std::string>{"DIR/FILE.TXT"}));
-        EXPECT_FALSE(lzh_scan_bytes(level01(level, "..\\EVIL")).ok) << level;
+        ASSERT_EQ(scan.members.size(), 1u);
+        EXPECT_EQ(scan.members[0].size, 4u);
+        EXPECT_EQ(scan.members[0].method, "-lh0-");
+
+        scan = lzh_scan_bytes(hand_made_member(level, std::string("NAME.TXT\0a comment", 18), "x") +
+                              hand_made_member(level, "B", "yy") + end);
+        ASSERT_TRUE(scan.ok) << scan.problem;
+        EXPECT_EQ(scan.paths, (std::vector<std::string>{"NAME.TXT", "B"}));
+
+        const struct {
+            std::string name;
+            const char* problem;
+        } refused[] = {
+            {"..\\EVIL", "member \"..\\EVIL\" would be written outside the target"},
+            {"\\EVIL", "member \"\\EVIL\" is an absolute path (it starts with a backslash)"},
+            {std::string("\0comment", 8), "member 1 has an empty name"},
+            {std::string("EV\x01L/..\0x", 8), "member \"EV\\x01L/..\" would be written outside the target"},
+        };
+        for (const auto& r : refused) {
+            scan = lzh_scan_bytes(hand_made_member(level, r.name, "x") + end);
+            EXPECT_FALSE(scan.ok);
+            EXPECT_EQ(scan.problem, r.problem);
+        }
+        // Cut inside the header or the data.
+        const std::string whole = hand_made_member(level, "FILE", "data") + end;
+        for (size_t cut = 1; cut < whole.size(); ++cut)
+            EXPECT_FALSE(lzh_scan_bytes(whole.substr(0, cut)).ok) << cut;
     }
+}
+
+// Archives a real archiver wrote, with compressed members, at each header
+// level it writes.
+TEST_F(FileOps, ArchivesOfARealArchiver) {
+    if (!have_program("jlha")) GTEST_SKIP() << "jlha (Debian package jlha-utils) is not installed";
+    // Names in lower case: level 0 names come out of the extractor so.
+    make_dir("in/sub");
+    std::string numbers;
+    for (int i = 0; i < 3000; ++i) numbers += std::to_string(i) + "\n";
+    write("in/sub/numbers.txt", numbers);
+    write("in/a.txt", "hi\n");
+    for (const char* level : {"0", "1", "2"}) {
+        SCOPED_TRACE(level);
+        const std::string archive = host(std::string("L") + level + ".LZH");
+        const std::string command = "cd '" + host("in") + "' && jlha a" + level + "q '" + archive +
+                                    "' a.txt sub/numbers.txt >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const lzh_scan scan = lzh_scan_file(std::string("L") + level + ".LZH");
+        ASSERT_TRUE(scan.ok) << scan.problem;
+        ASSERT_EQ(scan.members.size(), 2u);
+        EXPECT_EQ(scan.members[0].path, "a.txt");
+        EXPECT_EQ(scan.members[1].path, "sub/numbers.txt");
+        EXPECT_EQ(scan.members[1].size, numbers.size());
+        EXPECT_NE(scan.members[1].method, "-lh0-");  // compressed
+        // The archiver of the installation extracts it, and every member is
+        // there with its size.
+        const std::string dir = std::string("OUT") + level;
+        make_dir(dir);
+        EXPECT_EQ(run_archiver(source + "/", std::string("L") + level + ".LZH", dir + "\\"), 0);
+        EXPECT_EQ(read(dir + "/sub/numbers.txt"), numbers);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Placing, UserDataIsNeverReplaced) {
+    for (const char* path : {"DATA/MAIL.XDT", "DATA/USER/USER.DAT", "DATA/USER/PTRS/0001.IXB", "DATA/LOGS/1217.LOG",
+                             "data/subs/general.xhd", "SUBS/GENERAL.XID", "NODE1/NODE.LOG", "XTRN/GUESS/SCORES.DAT",
+                             "xtrn\\hello\\callers.dat"})
+        EXPECT_TRUE(is_user_data(path)) << path;
+    for (const char* path : {"CTRL/MAIN.CNF", "NODE1/NODE.CNF", "TEXT/MENU/MAIN.ASC", "EXEC/BCONHELP.DAT",
+                             "XTRN/GUESS/guess", "XTRN/README.TXT", "DATA", "DOCS/README.TXT"})
+        EXPECT_FALSE(is_user_data(path)) << path;
 }
 
 }  // namespace

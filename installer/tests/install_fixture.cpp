@@ -40,7 +40,7 @@ const char* const fake_bcon =
 std::vector<lzh_member> InstallerTest::members_of(const std::string& set) {
     if (set == "EXEC")
         return {file("bcon", fake_bcon, 0755), file("lineward", "#!/bin/sh\nexit 0\n", 0755),
-                file("BCONHELP.IXB", std::string("BCON\0\0\0\0", 8))};
+                file("BCONHELP.IXB", std::string("BCON\0\0\0\0", 8)), file("BCONHELP.DAT", "help texts")};
     if (set == "CFGS")
         return {dir("CTRL"), file("CTRL/MAIN.CNF", "main config"), dir("NODE1"),
                 file("NODE1/NODE.CNF", "node config"), dir("DATA"), dir("DATA/SUBS")};
@@ -144,7 +144,89 @@ void abort_installation() { keys({KEY_ESC_CODE, KEY_HOME_CODE, KEY_ENTER_CODE});
 
 bool shows(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }
 
+bool shows_text(const std::string& screen, const std::string& text) {
+    std::string flowing, row;
+    std::stringstream rows(screen);
+    while (std::getline(rows, row)) {
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        if (!flowing.empty()) flowing += ' ';
+        flowing += row;
+    }
+    return flowing.find(text) != std::string::npos;
+}
+
 std::string last_snapshot() {
     const auto& shots = headless_snapshots();
     return shots.empty() ? "" : shots.back();
+}
+
+namespace {
+
+void put16(std::string* out, unsigned v) {
+    out->push_back(static_cast<char>(v & 0xFF));
+    out->push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void put32(std::string* out, uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+}  // namespace
+
+std::string hand_made_member(int level, const std::string& name, const std::string& data, const std::string& method) {
+    const uint16_t crc = lzh_crc16(data.data(), data.size());
+    const auto size = static_cast<uint32_t>(data.size());
+    std::string common = method;
+    put32(&common, size);        // packed
+    put32(&common, size);        // original
+    put32(&common, 0x5A000000);  // time
+    common += '\x20';            // attribute
+    common += static_cast<char>(level);
+    if (level == 0 || level == 1) {
+        // Size (u8), checksum, the common part, the name, the CRC; level 1
+        // adds the OS and an empty list of extended headers.
+        std::string h = common;
+        h += static_cast<char>(name.size());
+        h += name;
+        put16(&h, crc);
+        if (level == 1) {
+            h += 'U';
+            put16(&h, 0);
+        }
+        unsigned sum = 0;
+        for (char c : h) sum += static_cast<uint8_t>(c);
+        return std::string(1, static_cast<char>(h.size())) + static_cast<char>(sum & 0xFF) + h + data;
+    }
+    // Level 2 and 3: the name in extended header 0x01; sizes of u16 or u32.
+    std::string base = common;
+    put16(&base, crc);
+    base += 'U';
+    std::string ext(1, '\x01');
+    ext += name;
+    if (level == 2) {
+        put16(&ext, 0);  // no next header
+        std::string h = base;
+        put16(&h, static_cast<unsigned>(ext.size()));
+        h += ext;
+        std::string out;
+        put16(&out, static_cast<unsigned>(h.size() + 2));
+        return out + h + data;
+    }
+    put32(&ext, 0);
+    std::string out;
+    put16(&out, 4);  // the word size of level 3
+    out += base;
+    put32(&out, static_cast<uint32_t>(2 + base.size() + 4 + 4 + ext.size()));
+    put32(&out, static_cast<uint32_t>(ext.size()));
+    return out + ext + data;
+}
+
+bool have_program(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+        if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    return false;
 }

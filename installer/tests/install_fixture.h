@@ -56,5 +56,19 @@ void pick(int n);
 void abort_installation();
 
 bool shows(const std::string& screen, const std::string& text);
+// Whether the screen shows text as a message broken into lines shows it:
+// the rows are read as one text, joined by one blank, trailing blanks
+// dropped.
+bool shows_text(const std::string& screen, const std::string& text);
+
+// One member written by hand with a header of the given level (0 to 3),
+// stored data and the given method text; name is stored as given (it may
+// hold a NUL and a comment, or '\' between directories). Without the end
+// mark.
+std::string hand_made_member(int level, const std::string& name, const std::string& data,
+                             const std::string& method = "-lh0-");
+
+// Whether a program is found in PATH.
+bool have_program(const char* name);
 // The last screen recorded with headless_snapshot(), "" when none.
 std::string last_snapshot();

@@ -1,11 +1,19 @@
 // The installer on the headless screen: the target argument, the main menu
 // and disk menus, the installation over a small distribution set, the disk
 // prompt, and the failures that return to the main menu.
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
+#include <filesystem>
 
 #include "dosfs/dosfs.h"
+#include "dosfs/dosfs_config_lock.h"
+#include "dosfs/dosfs_journal.h"
 #include "installer/installer.h"
 #include "installer/tests/install_fixture.h"
 
@@ -22,7 +30,8 @@ TEST(TargetArgument, FollowsTheRules) {
         {"D:\\", "D:\\BRBS\\"},
         {"D:\\BBS", "D:\\BBS\\"},
         {"c:\\bbs\\", "C:\\BBS\\"},
-        {"C:\\ABCDEFGHIJKLMNOPQRSTUVW", "C:\\ABCDEFGHIJKLMNOPQ\\"},  // 25 characters, cut to 20
+        {"C:\\ABCDEFGHIJKLMNOPQ", "C:\\ABCDEFGHIJKLMNOPQ\\"},    // 20 characters, the most
+        {"C:\\ABCDEFGHIJKLMNOPQ\\", "C:\\ABCDEFGHIJKLMNOPQ\\"},  // the same with its backslash
         {"/srv/bbs", "/srv/bbs/"},
         {"bbs", "bbs\\"},
     };
@@ -31,10 +40,28 @@ TEST(TargetArgument, FollowsTheRules) {
         ASSERT_TRUE(target_from_argument(c.arg, &target)) << c.arg;
         EXPECT_EQ(target, c.target) << c.arg;
     }
-    std::string target = "unchanged";
-    EXPECT_FALSE(target_from_argument("1", &target));
-    EXPECT_FALSE(target_from_argument("\\", &target));
-    EXPECT_EQ(target, "unchanged");
+    // A host path of any length is taken whole.
+    const std::string long_host = "/srv/" + std::string(95, 'b');
+    std::string target;
+    ASSERT_TRUE(target_from_argument(long_host.c_str(), &target));
+    EXPECT_EQ(target, long_host + "/");
+    // Nothing is cut: what cannot be used is refused, with the reason.
+    const struct {
+        const char* arg;
+        const char* why;
+    } refused[] = {
+        {"1", "not a drive letter"},
+        {"\\", "not a drive letter"},
+        {"", "no path"},
+        {"C:\\ABCDEFGHIJKLMNOPQRSTUVW", "a path with a drive letter holds at most 20 characters"},
+    };
+    for (const auto& r : refused) {
+        target = "unchanged";
+        std::string why;
+        EXPECT_FALSE(target_from_argument(r.arg, &target, &why)) << r.arg;
+        EXPECT_EQ(why, r.why) << r.arg;
+        EXPECT_EQ(target, "unchanged");
+    }
 }
 
 TEST(DiskSelection, AllNoneAndSelected) {
@@ -50,10 +77,32 @@ TEST(DiskSelection, AllNoneAndSelected) {
     settings = installer_settings{};
 }
 
-TEST_F(InstallerTest, InvalidTargetArgumentEndsWithCode1) {
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(run({"7"}), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\aInvalid install path - '7'\n");
+// The message shows in the terminal, on a new line, until a key is pressed;
+// a copy stays on standard error.
+TEST_F(InstallerTest, InvalidTargetArgumentWaitsForAKeyAndEndsWithCode1) {
+    const struct {
+        const char* arg;
+        const char* shown;
+    } cases[] = {
+        {"7", "Invalid install path - '7'"},
+        {"C:\\A-PATH-OF-24-CHARACTERS",
+         "Invalid install path - 'C:\\A-PATH-OF-24-CHARACTERS' (a path with a drive letter holds at most 20 "
+         "characters)"},
+    };
+    for (const auto& c : cases) {
+        headless_start(25);
+        headless_snapshot();
+        keys({'x'});
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run({c.arg}), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("\a") + c.shown + "\n");
+        EXPECT_EQ(headless_pending(), 0u) << "the key was not waited for";
+        const std::string screen = last_snapshot();
+        // The row the cursor was on stays; the message starts on the next.
+        EXPECT_TRUE(shows(screen, "\n" + std::string(c.shown).substr(0, 80))) << screen;
+        EXPECT_FALSE(shows(screen, "Brindlemar Multinode BBS Installation")) << screen;
+        EXPECT_FALSE(exists("A-PATH-OF-24-CHARACTERS"));
+    }
 }
 
 TEST_F(InstallerTest, MainMenuShowsTheSettings) {
@@ -163,18 +212,24 @@ TEST_F(Installation, OverAnInstalledTreeWithoutTheDefaultConfiguration) {
     write("BBS/CTRL/MAIN.CNF", "edited by the sysop");
     ::unlink(host("BBS/BCON.RAN").c_str());
 
-    // Again, without CFGS: the programs are replaced (they were read-only),
+    // Again: the target holds a BBS, so the sysop is told and the default
+    // configuration is off; the programs are replaced (they were read-only),
     // the configuration stays, and bcon runs without /F.
-    write_archive("EXEC", {members_of("EXEC")[0], members_of("EXEC")[1]});
+    // Two files of one name stem are replaced each with its own contents.
+    write("BBS/EXEC/BCONHELP.IXB", "old index");
+    write("BBS/EXEC/BCONHELP.DAT", "old help");
     headless_start(25);
-    pick(0);
-    pick(1);  // CFGS off
-    keys({KEY_ESC_CODE});
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
     pick(4);
     EXPECT_EQ(run({"BBS"}), 0);
     expect_installed("BBS/");
     EXPECT_EQ(read("BBS/CTRL/MAIN.CNF"), "edited by the sysop");
     EXPECT_EQ(read("BBS/BCON.RAN"), root + "/BBS/NODE1\n..\\CTRL\n");
+    EXPECT_EQ(read("BBS/EXEC/BCONHELP.IXB"), std::string("BCON\0\0\0\0", 8));
+    EXPECT_EQ(read("BBS/EXEC/BCONHELP.DAT"), "help texts");
+    EXPECT_TRUE(shows(last_snapshot(), "The target BBS\\ already holds a BBS")) << last_snapshot();
+    EXPECT_FALSE(settings.selected[1]);
 }
 
 TEST_F(Installation, SkipThisDiskLeavesOutTheRestOfDisk1) {
@@ -217,7 +272,27 @@ TEST_F(Installation, EscAtTheDiskPromptReturnsToTheMenu) {
     EXPECT_TRUE(shows(last_snapshot(), "Brindlemar Multinode BBS Installation")) << last_snapshot();
     for (bool selected : settings.selected) EXPECT_TRUE(selected);
     EXPECT_EQ(settings.target_path, "BBS\\");
-    EXPECT_FALSE(exists("BBS/BCON.RAN"));
+    // Nothing was made before an archive was found.
+    EXPECT_FALSE(exists("BBS"));
+    EXPECT_EQ(output, "");
+}
+
+// Every disk skipped: nothing was installed, so bcon is not started and the
+// main menu comes back; nothing was made in the target.
+TEST_F(Installation, EveryDiskSkippedInstallsNothing) {
+    pick(4);
+    keys({KEY_ENTER_CODE});  // Skip This Disk (1)
+    keys({KEY_ENTER_CODE});  // Skip This Disk (2)
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
+    headless_snapshot();
+    abort_installation();
+    EXPECT_EQ(run({"BBS"}), 0);
+    const auto& shots = headless_snapshots();
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_TRUE(shows(shots[0], "No file set was installed")) << shots[0];
+    EXPECT_TRUE(shows(shots[1], "Brindlemar Multinode BBS Installation")) << shots[1];
+    EXPECT_FALSE(exists("BBS"));
     EXPECT_EQ(output, "");
 }
 
@@ -291,7 +366,7 @@ TEST_F(InstallFailure, MemberOutsideTheTarget) {
     evil.data = "x";
     write_archive("EXEC", {members_of("EXEC")[0], evil});
     const std::string screen = failure_screen({"BBS"});
-    EXPECT_TRUE(shows(screen, "cannot be extracted: member \"../../evil\" would be written outs")) << screen;
+    EXPECT_TRUE(shows_text(screen, "cannot be extracted: member \"../../evil\" would be written outside the target.  Hit any key")) << screen;
     EXPECT_FALSE(exists("evil"));
     EXPECT_FALSE(exists("BBS/evil"));
     EXPECT_FALSE(exists("BBS/EXEC/bcon"));
@@ -325,7 +400,7 @@ TEST_F(InstallFailure, ArchiverOfTheSourceDirectoryIsUsedAndFails) {
     const std::string screen = failure_screen({"BBS"});
     // Its output shows on the cleared screen, above the message.
     EXPECT_TRUE(shows(screen, "extracting BBS/EXEC/EXEC.LZH into BBS/EXEC")) << screen;
-    EXPECT_TRUE(shows(screen, root + "/dist/LHA returned error level 3.  Hit any key to cont")) << screen;
+    EXPECT_TRUE(shows_text(screen, root + "/dist/LHA returned error level 3.  Hit any key to continue.")) << screen;
     EXPECT_FALSE(shows(screen, "Brindlemar Multinode BBS Installation")) << screen;
 }
 
@@ -333,7 +408,9 @@ TEST_F(InstallFailure, EmptyArchive) {
     write_all_archives();
     write("dist/EXEC.LZH", "");
     const std::string screen = failure_screen({"BBS"});
-    EXPECT_TRUE(shows(screen, "ERR_LEN " + source + "/EXEC.LZH")) << screen;
+    EXPECT_TRUE(shows_text(screen, "/EXEC.LZH is empty (0 bytes): it is not a distribution archive.  Hit any key to "
+                                   "continue."))
+        << screen;
     EXPECT_FALSE(exists("BBS/EXEC/EXEC.LZH"));
 }
 
@@ -342,9 +419,8 @@ TEST_F(InstallFailure, DiskFullDuringTheCopy) {
     dos_test_fail_nth_write(1);
     const std::string screen = failure_screen({"BBS"});
     dos_test_fail_nth_write(0);
-    // The text is cut to 64 characters; the percentage before the first block is 0.
-    EXPECT_TRUE(shows(screen, " Copying " + source + "/EXEC.LZH to BBS\\EXEC\\EXE  0% ")) << screen;
-    EXPECT_TRUE(shows(screen, "ERR_WRITE BBS\\EXEC\\EXEC.LZH")) << screen;
+    EXPECT_TRUE(shows(screen, "Cannot write BBS\\EXEC\\EXEC.LZH: ")) << screen;
+    EXPECT_TRUE(shows(screen, "Hit any key to continue.")) << screen;
     EXPECT_FALSE(exists("BBS/EXEC/EXEC.LZH"));
 }
 
@@ -448,3 +524,346 @@ TEST_F(InstallerTest, EditedPathsEndInASeparator) {
 }
 
 }  // namespace
+
+// ---- Sets that fail leave nothing half-written ------------------------------
+
+namespace {
+
+const std::string END_MARK(1, '\0');
+
+// Only the EXEC set, into BBS (disk 1 None then EXEC, disk 2 None).
+void only_exec_set() {
+    pick(0);
+    pick(5);  // None
+    pick(0);  // EXEC
+    keys({KEY_ESC_CODE});
+    pick(1);
+    pick(4);  // None
+    keys({KEY_ESC_CODE});
+}
+
+// Files left of a staging directory or a writer's temporary under dir.
+std::vector<std::string> leftovers(const std::string& dir) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find('$') != std::string::npos || name.find(".LZH") != std::string::npos)
+            found.push_back(e.path().string());
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST_F(InstallFailure, MemberOfAnUnknownMethod) {
+    write_all_archives();
+    // The archiver skips the member and ends with success.
+    write("dist/EXEC.LZH", hand_made_member(2, "lineward", "new lineward", "-zz9-") + END_MARK);
+    const std::string screen = failure_screen({"BBS"});
+    EXPECT_TRUE(shows_text(screen, "BBS\\EXEC\\EXEC.LZH: \"lineward\" was not extracted (method -zz9-).  Nothing of "
+                                   "this set was installed.  Hit any key to continue."))
+        << screen;
+    EXPECT_FALSE(exists("BBS/EXEC/lineward"));
+    EXPECT_EQ(leftovers(host("BBS")), std::vector<std::string>{});
+}
+
+// A full disk while the archiver writes: the set fails, and the files it
+// would have replaced are as they were (no file of zero size).
+TEST_F(Installation, FullDiskDuringTheExtractionKeepsTheOldFiles) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    make_dir("BBS");
+    if (::mount("tmpfs", host("BBS").c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    struct unmount_at_end {
+        std::string dir;
+        ~unmount_at_end() { ::umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{host("BBS")};
+    make_dir("BBS/EXEC");
+    write("BBS/EXEC/bcon", "old bcon\n");
+    write("BBS/EXEC/lineward", "old lineward\n");
+    // 300 KB fit as the archive's copy; with the 600 KB extracted they do not.
+    std::vector<lzh_member> big = members_of("EXEC");
+    big[0].data = "#!/bin/sh\n" + std::string(300000, '#');
+    big[1].data = "#!/bin/sh\n" + std::string(300000, '#');
+    write_archive("EXEC", big);
+    only_exec_set();
+    pick(4);
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
+    abort_installation();
+    EXPECT_EQ(run({"BBS"}), 0);
+    EXPECT_TRUE(shows(last_snapshot(), "Hit any key to continue.")) << last_snapshot();
+    EXPECT_EQ(read("BBS/EXEC/bcon"), "old bcon\n");
+    EXPECT_EQ(read("BBS/EXEC/lineward"), "old lineward\n");
+    EXPECT_EQ(leftovers(host("BBS")), std::vector<std::string>{});
+    EXPECT_FALSE(exists("BBS/EXEC/BCONHELP.IXB"));
+}
+
+// A write that fails while the files are put in place (after a complete
+// extraction): nothing is replaced, nothing new appears.
+TEST_F(Installation, FailureWhileReplacingReplacesNothing) {
+    write_all_archives();
+    make_dir("BBS/EXEC");
+    write("BBS/EXEC/bcon", "old bcon\n");
+    write("BBS/EXEC/lineward", "old lineward\n");
+    only_exec_set();
+    pick(4);
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
+    abort_installation();
+    // Write 1 is the archive's copy, 2 the new bcon, 3 the new lineward.
+    dos_test_fail_nth_write(3);
+    EXPECT_EQ(run({"BBS"}), 0);
+    dos_test_fail_nth_write(0);
+    EXPECT_TRUE(shows(last_snapshot(), "The EXEC set was not installed:")) << last_snapshot();
+    EXPECT_TRUE(shows(last_snapshot(), "No file of the target was replaced.")) << last_snapshot();
+    EXPECT_EQ(read("BBS/EXEC/bcon"), "old bcon\n");
+    EXPECT_EQ(read("BBS/EXEC/lineward"), "old lineward\n");
+    EXPECT_FALSE(exists("BBS/EXEC/BCONHELP.IXB"));
+    EXPECT_EQ(leftovers(host("BBS")), std::vector<std::string>{});
+}
+
+// Sound archives of other archivers: a name with a NUL and a comment, a
+// level 3 header, a level 0 name in upper case (extracted in lower case).
+TEST_F(Installation, NamesWithCommentsAndEveryHeaderLevel) {
+    write_all_archives();
+    write("dist/DOCS.LZH", hand_made_member(0, std::string("README.TXT\0the read-me file", 26), "read me\n") +
+                               hand_made_member(1, std::string("L1.TXT\0comment", 14), "one\n") +
+                               hand_made_member(3, "l3.txt", "three\n") + END_MARK);
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    EXPECT_EQ(read("BBS/DOCS/readme.txt"), "read me\n");
+    EXPECT_EQ(read("BBS/DOCS/L1.TXT"), "one\n");
+    EXPECT_EQ(read("BBS/DOCS/l3.txt"), "three\n");
+    EXPECT_EQ(leftovers(host("BBS")), std::vector<std::string>{});
+}
+
+// ---- The closing notice ---------------------------------------------------------
+
+TEST_F(Installation, NoticeNamesTheNodeDirectoryOnlyWhenItExists) {
+    write_all_archives();
+    pick(0);
+    pick(1);  // CFGS off: no NODE1
+    keys({KEY_ESC_CODE});
+    pick(4);
+    EXPECT_EQ(run({"rel1"}), 0);
+    EXPECT_FALSE(exists("rel1/NODE1"));
+    EXPECT_EQ(output.find("NODE1"), std::string::npos) << output;
+    EXPECT_NE(output.find("No node directory was installed: make one with bcon (Nodes) on rel1/CTRL"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find('\\'), std::string::npos) << output;
+}
+
+TEST_F(Installation, NoticeShowsOnePathStyle) {
+    write_all_archives();
+    pick(4);
+    EXPECT_EQ(run({"rel1"}), 0);
+    EXPECT_NE(output.find("Start the BBS from its node directory: rel1/NODE1\n"), std::string::npos) << output;
+}
+
+// ---- Long host paths --------------------------------------------------------------
+
+TEST_F(Installation, HundredCharacterHostTarget) {
+    write_all_archives();
+    std::string target = root + "/bbs-";
+    while (target.size() < 100) target += "x";
+    pick(4);
+    EXPECT_EQ(run({target}), 0);
+    EXPECT_EQ(settings.target_path, target + "/");
+    EXPECT_TRUE(std::filesystem::exists(target + "/CTRL/MAIN.CNF"));
+    EXPECT_TRUE(std::filesystem::exists(target + "/EXEC/bcon"));
+    EXPECT_NE(output.find("Start the BBS from its node directory: " + target + "/NODE1\n"), std::string::npos)
+        << output;
+    // Nothing was made under a cut name.
+    EXPECT_FALSE(std::filesystem::exists(target.substr(0, 20)));
+}
+
+TEST_F(InstallerTest, TargetFieldRefusesALongDosPathAndKeepsTheOldOne) {
+    pick(3);  // Target Path
+    type_text("C:\\A-PATH-OF-24-CHARACTERS\r");
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
+    pick(3);
+    type_text("/srv/a-host-path-longer-than-twenty-characters\r");
+    abort_installation();
+    EXPECT_EQ(run({"D:\\BBS"}), 0);
+    const std::string screen = last_snapshot();
+    EXPECT_TRUE(shows(screen, "Invalid install path - 'C:\\A-PATH-OF-24-CHARACTERS': a path with a drive letter"))
+        << screen;
+    EXPECT_TRUE(shows(screen, "The target path stays D:\\BBS\\.")) << screen;
+    EXPECT_EQ(settings.target_path, "/srv/a-host-path-longer-than-twenty-characters/");
+}
+
+// ---- Installing over a BBS ------------------------------------------------------------
+
+TEST_F(Installation, OverABbsTheConfigurationIsKeptOrCopiedAndUserDataNeverReplaced) {
+    write_all_archives();
+    std::vector<lzh_member> cfgs = members_of("CFGS");
+    lzh_member base;
+    base.path = "DATA/SUBS/GENERAL.XDT";
+    base.data = "empty base";
+    cfgs.push_back(base);
+    write_archive("CFGS", cfgs);
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    ASSERT_EQ(::chdir(root.c_str()), 0);
+    write("BBS/CTRL/MAIN.CNF", "edited by the sysop");
+    write("BBS/TEXT/ANSWER.ASC", "our own answer screen");
+    write("BBS/DATA/SUBS/GENERAL.XDT", "messages of the callers");
+
+    // Again with the default configuration turned back on: the files it
+    // replaces are copied first; the message base is not touched.
+    headless_start(25);
+    keys({KEY_ENTER_CODE});  // the notice that the target holds a BBS
+    pick(0);
+    pick(1);  // CFGS on again
+    keys({KEY_ESC_CODE});
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    EXPECT_EQ(read("BBS/CTRL/MAIN.CNF"), "main config");
+    EXPECT_EQ(read("BBS/TEXT/ANSWER.ASC"), "Welcome\r\n");
+    EXPECT_EQ(read("BBS/DATA/SUBS/GENERAL.XDT"), "messages of the callers");
+    ASSERT_FALSE(installed_backup_dir.empty());
+    const std::string kept = installed_backup_dir.substr(0, installed_backup_dir.size() - 1);  // "BBS\BACKUP-..."
+    ASSERT_EQ(kept.substr(0, 11), "BBS\\BACKUP-");
+    const std::string kept_host = "BBS/" + kept.substr(4);
+    EXPECT_EQ(read(kept_host + "/CTRL/MAIN.CNF"), "edited by the sysop");
+    EXPECT_EQ(read(kept_host + "/TEXT/ANSWER.ASC"), "our own answer screen");
+    EXPECT_FALSE(exists(kept_host + "/EXEC"));  // the programs are not kept
+    EXPECT_NE(output.find("The files the installation replaced were kept in " + kept_host + "\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("1 files of user data (messages, users, logs, door data) were left as they were."),
+              std::string::npos)
+        << output;
+    // Once more at once (within the same second, most likely): a folder of
+    // its own, the earlier copies stay.
+    ASSERT_EQ(::chdir(root.c_str()), 0);
+    write("BBS/CTRL/MAIN.CNF", "edited again");
+    headless_start(25);
+    keys({KEY_ENTER_CODE});
+    pick(0);
+    pick(1);
+    keys({KEY_ESC_CODE});
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    ASSERT_NE(installed_backup_dir, kept + "\\");
+    EXPECT_EQ(read("BBS/" + installed_backup_dir.substr(4, installed_backup_dir.size() - 5) + "/CTRL/MAIN.CNF"),
+              "edited again");
+    EXPECT_EQ(read(kept_host + "/CTRL/MAIN.CNF"), "edited by the sysop");
+}
+
+// While another program holds the configuration lock, the default
+// configuration is not put in place; the sysop is told who holds it.
+TEST_F(Installation, ConfigurationLockHeldByAnotherProgram) {
+    write_all_archives();
+    make_dir("BBS/CTRL");
+    dos_config_lock other;
+    ASSERT_EQ(dos_config_lock_take(other, "BBS\\CTRL", "bcon-text import", 0), DOS_LOCK_HELD);
+    pick(4);
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
+    abort_installation();
+    EXPECT_EQ(run({"BBS"}), 0);
+    const std::string screen = last_snapshot();
+    EXPECT_TRUE(shows_text(screen, "The configuration is being changed by bcon-text import")) << screen;
+    EXPECT_TRUE(shows_text(screen, "The CFGS set was not installed: start the installation again")) << screen;
+    EXPECT_FALSE(exists("BBS/CTRL/MAIN.CNF"));
+    EXPECT_EQ(leftovers(host("BBS")), std::vector<std::string>{});
+}
+
+// A file the installation replaces keeps its owner, group and mode, and a
+// symbolic link stays a link: the file it names gets the new contents.
+TEST_F(Installation, ReplacedFilesKeepOwnerModeAndLinks) {
+    write_all_archives();
+    make_dir("BBS/TEXT");
+    make_dir("shared");
+    write("BBS/TEXT/ANSWER.ASC", "old answer");
+    ASSERT_EQ(::chmod(host("BBS/TEXT/ANSWER.ASC").c_str(), 0640), 0);
+    const bool root_user = ::geteuid() == 0;
+    if (root_user) {
+        ASSERT_EQ(::chown(host("BBS/TEXT/ANSWER.ASC").c_str(), 4321, 4322), 0);
+    }
+    write("shared/README.TXT", "old read me");
+    make_dir("BBS/DOCS");
+    ASSERT_EQ(::symlink(host("shared/README.TXT").c_str(), host("BBS/DOCS/README.TXT").c_str()), 0);
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(host("BBS/TEXT/ANSWER.ASC").c_str(), &st), 0);
+    EXPECT_EQ(read("BBS/TEXT/ANSWER.ASC"), "Welcome\r\n");
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root_user) {
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+    }
+    ASSERT_EQ(::lstat(host("BBS/DOCS/README.TXT").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read("shared/README.TXT"), "read me\n");
+}
+
+// A host path longer than the field shows is typed whole; the field
+// scrolls and stays on the screen.
+TEST_F(InstallerTest, TargetFieldTakesAHundredCharacterHostPath) {
+    std::string path = "/srv/bbs-";
+    while (path.size() < 100) path += "y";
+    pick(3);  // Target Path
+    type_text(path);
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
+    abort_installation();
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(settings.target_path, path + "/");
+    const std::string screen = last_snapshot();
+    EXPECT_TRUE(shows(screen, "Target Path: " + path.substr(100 - 59) + " ")) << screen;
+}
+
+// A program killed while it replaced configuration files left a journal in
+// the control directory: the installation completes that save first and
+// says so.
+TEST_F(Installation, InterruptedSaveIsCompletedBeforeTheInstallation) {
+    write_all_archives();
+    make_dir("BBS/CTRL");
+    write("BBS/CTRL/MAIN.CNF", "old main");
+    write("BBS/CTRL/MSGS.CNF", "old msgs");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Killed right after the journal says the set is complete.
+        dos_test_set_stop_at(1);
+        dos_replace_set set;
+        const std::vector<dos_set_file> files = {{"BBS\\CTRL\\MAIN.CNF", "BBS\\CTRL\\MAIN.CNB"},
+                                                 {"BBS\\CTRL\\MSGS.CNF", "BBS\\CTRL\\MSGS.CNB"}};
+        if (!dos_set_begin(set, "BBS\\CTRL", files)) ::_exit(1);
+        for (size_t i = 0; i < files.size(); ++i) {
+            dos_replacement r;
+            const std::string data = i == 0 ? "new main" : "new msgs";
+            if (!dos_replace_begin(r, files[i].path, files[i].backup, 0) ||
+                !dos_replace_write(r, data.data(), data.size()) || !dos_replace_finish(r))
+                ::_exit(1);
+            dos_set_prepared(set, i, std::move(r));
+        }
+        dos_set_commit(set);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), DOS_TEST_STOP_EXIT);
+    ASSERT_TRUE(dos_journal_pending("BBS\\CTRL"));
+    EXPECT_EQ(read("BBS/CTRL/MAIN.CNF"), "old main");
+
+    keys({KEY_ENTER_CODE});  // the target holds a BBS
+    pick(4);
+    headless_snapshot();
+    keys({KEY_ENTER_CODE});
+    EXPECT_EQ(run({"BBS"}), 0);
+    EXPECT_TRUE(shows_text(last_snapshot(), "An interrupted save was completed: MAIN.CNF, MSGS.CNF"))
+        << last_snapshot();
+    EXPECT_FALSE(dos_journal_pending("BBS\\CTRL"));
+    EXPECT_EQ(read("BBS/CTRL/MAIN.CNF"), "new main");
+    EXPECT_EQ(read("BBS/CTRL/MSGS.CNF"), "new msgs");
+    EXPECT_TRUE(exists("BBS/EXEC/bcon"));  // and the installation went on
+}

@@ -327,3 +327,39 @@ TEST_F(InputFieldTest, LongFieldsStayOnTheScreen)
 }
 
 }  // namespace
+
+namespace {
+
+// A field that shows fewer characters than it holds: the text scrolls
+// sideways with the cursor, the box keeps its width, and the whole value is
+// kept and returned.
+TEST_F(InputFieldTest, ScrolledFieldShowsThePartAroundTheCursor)
+{
+    const std::string long_text = "/srv/bbs/a-path-longer-than-the-box";  // 35 characters
+    snprintf(buf, sizeof buf, "%s", long_text.c_str());
+    headless_key(KEY_HOME_CODE);  // not printable: the value stays, the cursor goes to its start
+    headless_snapshot();
+    headless_key(KEY_END_CODE);
+    headless_snapshot();
+    for (uint16_t k : typed("/x") + ENTER)
+        headless_key(k);
+    EXPECT_EQ(input_field_scrolled(0, 0, 0, "Name", buf, 60, 10, FIELD_EDIT), 37);
+    EXPECT_EQ(std::string(buf), long_text + "/x");
+    const auto& shots = headless_snapshots();
+    ASSERT_EQ(shots.size(), 2u);
+    // Width: "Name" + 6 + 10 = 20; the box is no wider.
+    auto row = [](const std::string& shot) {
+        std::vector<std::string> rows;
+        size_t pos = 0, end;
+        while ((end = shot.find('\n', pos)) != std::string::npos) {
+            rows.push_back(shot.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        return rows.size() > 3 ? rows[3] : std::string();
+    };
+    EXPECT_NE(row(shots[0]).find("Name: /srv/bbs/a"), std::string::npos) << row(shots[0]);
+    EXPECT_NE(row(shots[1]).find("Name: n-the-box  "), std::string::npos) << row(shots[1]);  // the cursor after the end
+    EXPECT_EQ(headless_text(4, 3, 20), "\xBA Name: the-box/x  \xBA");
+}
+
+}  // namespace
