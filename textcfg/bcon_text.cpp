@@ -48,7 +48,7 @@ const char* const export_help =
     "  --split DIR  one document per file in DIR (made when missing)\n"
     "\n"
     "Exit status: 0 done; 1 a file is missing or damaged (nothing is written);\n"
-    "2 wrong usage.\n";
+    "2 wrong usage; 3 another program holds the configuration lock.\n";
 
 const char* const check_help =
     "usage: bcon-text check [-q] [ctrl_dir]\n"
@@ -61,7 +61,7 @@ const char* const check_help =
     "\n"
     "Exit status: 0 no file missing or damaged (warnings may be printed); 1 a\n"
     "file is missing, damaged, or holds values bcon would not accept; 2 wrong\n"
-    "usage.\n";
+    "usage; 3 another program holds the configuration lock.\n";
 
 const char* const import_help =
     "usage: bcon-text import [--dry-run] [--all] [--force] [--no-dirs] [--no-status] ctrl_dir FILE...\n"
