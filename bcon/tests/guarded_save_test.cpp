@@ -13,7 +13,9 @@
 #include "bcon/kit.h"
 #include "bcon/tests/area_screen.h"
 #include "cnf/node_cnf.h"
+#include "cnf/save_set.h"
 #include "dosfs/dosfs_config_lock.h"
+#include "dosfs/dosfs_journal.h"
 #include "uifc/uifc.h"
 
 namespace {
@@ -171,6 +173,42 @@ TEST_F(GuardedSave, TheNodeListsImmediateWriteAsksTooAndNoLeavesTheListAsTheFile
     EXPECT_EQ(main_cfg.node_dirs.count, 1);
     EXPECT_EQ(main_cfg.bbs_name[0], 'Z');  // read again: the list shows the file as it is
     EXPECT_EQ(file_bytes("MAIN.CNF")[0], 'Z');
+}
+
+}  // namespace
+
+namespace {
+
+// A save of two files killed after its journal said "commit": the next save
+// (or area read) of bcon finishes it first, says so, and then finds the
+// files changed since they were read.
+TEST_F(GuardedSave, AJournalLeftByAKilledSaveIsCompletedAndNamed) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        set_field(main_cfg.location, "Killed");
+        dos_test_set_stop_at(2);  // the journal says commit, XTRN.CNF is in place
+        cnf_save_set set;
+        if (write_xtrn_cnf() && write_main_cnf()) set.commit();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_EQ(WEXITSTATUS(status), DOS_TEST_STOP_EXIT);
+    ASSERT_TRUE(path_exists(ctrl_file("CONFIG.JNL")));
+    changes = 1;
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});
+    snapshot();  // what was done
+    keys({KEY_ENTER_CODE});
+    snapshot();  // the files changed since the area read them
+    keys({KEY_ENTER_CODE, KEY_END_CODE, KEY_ENTER_CODE});
+    EXPECT_TRUE(leave_area(save_both));
+    ASSERT_EQ(script_screen::shots().size(), 2u);
+    EXPECT_TRUE(shows(script_screen::shots()[0], "An interrupted save was completed: XTRN.CNF, MAIN.CNF written."))
+        << script_screen::shots()[0];
+    EXPECT_TRUE(shows(script_screen::shots()[1], "MAIN.CNF was changed by another program")) << script_screen::shots()[1];
+    EXPECT_FALSE(path_exists(ctrl_file("CONFIG.JNL")));
+    EXPECT_NE(file_bytes("MAIN.CNF").find("Killed"), std::string::npos);
 }
 
 }  // namespace

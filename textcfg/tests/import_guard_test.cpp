@@ -13,6 +13,7 @@
 #include "cnf/cnf_globals.h"
 #include "cnf/defaults.h"
 #include "dosfs/dosfs_config_lock.h"
+#include "dosfs/dosfs_journal.h"
 #include "textcfg/bbs_text.h"
 
 namespace fs = std::filesystem;
@@ -218,6 +219,47 @@ TEST_F(import_guard_test, the_program_waits_for_the_lock_then_says_who_holds_it_
     EXPECT_EQ(run_tool("import . ../doc.json", &out), 0) << out;
     EXPECT_NE(out.find("MAIN.CNF: written"), std::string::npos) << out;
     for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+}
+
+}  // namespace
+
+namespace {
+
+// An import killed after its journal said "commit": the next bcon-text
+// completes it before reading and says so; killed while preparing, it is
+// undone.
+TEST_F(import_guard_test, the_next_program_finishes_a_killed_import_and_says_what_it_did) {
+    json doc = export_now();
+    doc["MAIN.CNF"]["location"] = "My Town";
+    doc["CHAT.CNF"]["gurus"][0]["name"] = "My Guru";
+    struct kill_case {
+        int set_step, writer_step;
+        const char* said;
+        bool new_config;
+    } cases[] = {
+        {0, 2, "An interrupted save was undone: MAIN.CNF, CHAT.CNF kept as they were.", false},
+        {2, 0, "An interrupted save was completed: MAIN.CNF, CHAT.CNF written.", true},
+    };
+    for (const kill_case& c : cases) {
+        SCOPED_TRACE(c.said);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dos_test_set_stop_at(c.set_step);
+            dos_test_replace_stop_at(c.writer_step);
+            import_now(doc);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_EQ(WEXITSTATUS(status), DOS_TEST_STOP_EXIT);
+        EXPECT_TRUE(fs::exists("CONFIG.JNL"));
+        std::string out;
+        EXPECT_EQ(run_tool("check -q .", &out), 0) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists("CONFIG.JNL"));
+        EXPECT_EQ(export_now()["MAIN.CNF"]["location"] == "My Town", c.new_config);
+    }
 }
 
 }  // namespace
