@@ -156,6 +156,8 @@ int run_export(const std::vector<std::string>& args) {
     bbs_images bbs;
     problem_list problems;
     load_bbs(&bbs, &problems, false);
+    // Read: a slow reader of the output (a pager) must not hold up bcon.
+    dos_config_lock_release(lock);
     print_problems(problems, stderr);
     if (any_error(problems)) {
         std::fprintf(stderr, "bcon-text: nothing exported\n");
@@ -206,6 +208,7 @@ int run_check(const std::vector<std::string>& args) {
     bbs_images bbs;
     problem_list problems;
     load_bbs(&bbs, &problems, true);
+    dos_config_lock_release(lock);
     check_bbs(bbs, &problems);
     print_problems(problems, stdout);
     const bool failed = any_error(problems);
