@@ -40,9 +40,9 @@ bool take_lock(dos_config_lock& lock) {
         if (!told_no_locks) {
             told_no_locks = true;
             set_help("BCON", 92);
-            show_message("The control directory keeps no locks: saving without");
+            show_message("No file locks in the control directory: going on without");
         }
-        return true;
+        break;
     }
     const std::string done = cnf_recover_journal();
     if (!done.empty()) {

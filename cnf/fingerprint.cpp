@@ -104,9 +104,15 @@ std::map<std::string, file_fingerprint>& noted() {
     return prints;
 }
 
+// The host path, made absolute: "..\\NODE2\\NODE.CNF" names another file in
+// another directory.
 std::string fingerprint_key(const std::string& path) {
     std::string host;
-    return dos_host_path(path, &host) ? host : path;
+    if (!dos_host_path(path, &host)) return path;
+    if (!host.empty() && host[0] == '/') return host;
+    std::string cwd;
+    if (!dos_getcwd(&cwd) || !dos_host_path(cwd, &cwd)) return host;
+    return cwd + "/" + host;
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ const char* const export_help =
     "  --split DIR  one document per file in DIR (made when missing)\n"
     "\n"
     "Exit status: 0 done; 1 a file is missing or damaged (nothing is written);\n"
-    "2 wrong usage.\n";
+    "2 wrong usage; 3 another program holds the configuration lock.\n";
 
 const char* const check_help =
     "usage: bcon-text check [-q] [ctrl_dir]\n"
@@ -63,7 +63,7 @@ const char* const check_help =
     "\n"
     "Exit status: 0 no file missing or damaged (warnings may be printed); 1 a\n"
     "file is missing, damaged, or holds values bcon would not accept; 2 wrong\n"
-    "usage.\n";
+    "usage; 3 another program holds the configuration lock.\n";
 
 const char* const import_help =
     "usage: bcon-text import [--dry-run] [--all] [--force] [--no-dirs] [--no-status] ctrl_dir FILE...\n"
@@ -167,6 +167,8 @@ int run_export(const std::vector<std::string>& args) {
     bbs_images bbs;
     problem_list problems;
     load_bbs(&bbs, &problems, false);
+    // Read: a slow reader of the output (a pager) must not hold up bcon.
+    dos_config_lock_release(lock);
     print_problems(problems, stderr);
     if (any_error(problems)) {
         std::fprintf(stderr, "bcon-text: nothing exported\n");
@@ -217,6 +219,7 @@ int run_check(const std::vector<std::string>& args) {
     bbs_images bbs;
     problem_list problems;
     load_bbs(&bbs, &problems, true);
+    dos_config_lock_release(lock);
     check_bbs(bbs, &problems);
     print_problems(problems, stdout);
     const bool failed = any_error(problems);

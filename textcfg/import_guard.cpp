@@ -18,11 +18,11 @@ int lock_configuration(dos_config_lock& lock, const char* program, int wait_ms) 
         return 3;
     case DOS_LOCK_UNSUPPORTED:
         std::fprintf(stderr, "bcon-text: %s\n", dos_config_lock_unsupported_text(dir).c_str());
-        return 0;
+        break;
     case DOS_LOCK_FAILED:
         std::fprintf(stderr, "bcon-text: going on without the configuration lock: %s\n",
                      dos_last_error_text().c_str());
-        return 0;
+        break;
     }
     const std::string done = cnf_recover_journal();
     if (!done.empty()) std::fprintf(stderr, "bcon-text: %s\n", done.c_str());

@@ -19,6 +19,7 @@
 #include "cnf/cnf_io.h"
 #include "cnf/defaults.h"
 #include "cnf/file_cnf.h"
+#include "cnf/fingerprint.h"
 #include "cnf/main_cnf.h"
 #include "cnf/msgs_cnf.h"
 #include "cnf/xtrn_cnf.h"
@@ -135,6 +136,7 @@ protected:
         set_field(ctrl_dir, "..\\CTRL\\");
         changes = 0;
         window_level = 0;
+        forget_fingerprints();  // a fresh area, as the top menu opens one
         load();
     }
 
