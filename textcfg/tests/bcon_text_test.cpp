@@ -723,7 +723,7 @@ TEST_F(bbs_test, HostileDocumentsAreRefusedWithAMessageInBoundedMemory) {
         {"a directory", tool + "../a_directory", "../a_directory: is a directory, not a document"},
         {"/dev/zero", tool + "/dev/zero", "/dev/zero: is not valid JSON: line 1, column 1: the byte 0x00"},
         {"an endless document", "(printf '{\"x\": '; yes '        ') | " + tool + "-",
-         "(standard input): is not valid JSON: line 1, column 536870"},
+         "(standard input): is not valid JSON: line 59652323, column 9: the document is larger than 512 MB"},
         {"duplicate key", tool + "../duplicate.json", "subs[0].max_age: the key \"max_age\" is given twice"},
         {"missing comma", tool + "../missing_comma.json",
          "missing_comma.json: is not valid JSON: line 6, column 5: '\"' where a comma or '}' should be"},
