@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libncurses-dev nlohmann-json3-dev tmux git lhasa groff-base)
+          libbenchmark-dev libncurses-dev nlohmann-json3-dev tmux git lhasa groff-base
+          python3-jsonschema)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -95,6 +95,35 @@ bool read_file_bytes(const std::string& path, std::vector<uint8_t>* bytes) {
     return got == 0;
 }
 
+// The length of a file, read under a shared lock; -1 when it cannot be read.
+long file_length(const std::string& path) {
+    if (!file_exists(path)) return -1;
+    int handle = nopen(path, DOS_O_RDONLY);
+    if (handle < 0) return -1;
+    const long length = dos_file_length(handle);
+    dos_close(handle);
+    return length;
+}
+
+// Whether a file holds exactly the image, compared block by block.
+bool same_bytes(const std::string& path, const cnf_image& image) {
+    if (!file_exists(path)) return false;
+    int handle = nopen(path, DOS_O_RDONLY);
+    if (handle < 0) return false;
+    const std::vector<uint8_t>& want = image.bytes();
+    uint8_t block[16384];
+    size_t at = 0;
+    long got = 0;
+    bool same = true;
+    while (same && (got = dos_read(handle, block, sizeof block)) > 0) {
+        const auto n = static_cast<size_t>(got);
+        same = at + n <= want.size() && std::memcmp(block, want.data() + at, n) == 0;
+        at += n;
+    }
+    dos_close(handle);
+    return same && got == 0 && at == want.size();
+}
+
 // ---- Freeing images that are not the program's own ------------------------------
 
 // The free routines work on the program's images: lend them the image.
@@ -185,18 +214,19 @@ std::string dir_text(const char* field, size_t size) {
 // the rest with zeros) or longer than they describe.
 void check_size(const std::string& label, const std::string& path, const cnf_image& image,
                 problem_list* problems) {
-    std::vector<uint8_t> bytes;
-    if (!read_file_bytes(path, &bytes)) return;
+    const long length = file_length(path);
+    if (length < 0) return;
+    const auto size = static_cast<size_t>(length);
     problem p;
     p.file = label;
-    if (bytes.size() < image.size()) {
-        p.offset = static_cast<long>(bytes.size());
+    if (size < image.size()) {
+        p.offset = length;
         p.what = "damaged: the file ends here, but its contents need " +
                  std::to_string(image.size()) + " bytes (the readers take the rest as zeros)";
         problems->push_back(p);
-    } else if (bytes.size() > image.size()) {
+    } else if (size > image.size()) {
         p.offset = static_cast<long>(image.size());
-        p.what = std::to_string(bytes.size() - image.size()) +
+        p.what = std::to_string(size - image.size()) +
                  " bytes follow the contents (or QWK hub entries naming no sub-board); "
                  "the next save drops them";
         p.warning = true;
@@ -800,11 +830,6 @@ std::string node_dir_of(uint16_t node_num) {
     return dir_text(main_cfg.node_dirs[node_num - 1]->path, NODE_DIR_SIZE);
 }
 
-bool same_bytes(const std::string& path, const cnf_image& image) {
-    std::vector<uint8_t> bytes;
-    return read_file_bytes(path, &bytes) && bytes == image.bytes();
-}
-
 // Writes node n through the writer, as bcon's node list does.
 bool write_node(node_config& n) {
     char saved_ctrl_dir[64];
@@ -856,8 +881,7 @@ import_result import_documents(const std::vector<std::string>& paths, import_opt
     for (int i = 0; i < 5; ++i) {
         if (!st.parts.shared[i]) continue;
         const char* name = shared_files[i].name;
-        const bool unchanged = same_bytes(ctrl_dir_path() + name, shared_image(i));
-        if (unchanged && !options.write_all) {
+        if (!options.write_all && same_bytes(ctrl_dir_path() + name, shared_image(i))) {
             result.unchanged.push_back(name);
             continue;
         }
@@ -870,7 +894,7 @@ import_result import_documents(const std::vector<std::string>& paths, import_opt
     for (node_config& n : bbs.nodes) {
         const std::string label = node_label(n.node_num - 1);
         const std::string dir = node_dir_of(n.node_num);
-        if (same_bytes(dir + "NODE.CNF", node_cnf_image(n)) && !options.write_all) {
+        if (!options.write_all && same_bytes(dir + "NODE.CNF", node_cnf_image(n))) {
             result.unchanged.push_back(label);
             continue;
         }

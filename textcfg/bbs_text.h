@@ -19,9 +19,11 @@ inline constexpr const char* DOCUMENT_FORMAT = "Brindlemar configuration";
 inline constexpr int DOCUMENT_VERSION = 2;
 
 // The limits a document is read under. The largest configuration the files
-// allow (every list at its limit, every text at its full width in the
-// characters that take most room in JSON) exports to about 210 MB; a larger
-// document is no configuration and is refused before it fills the memory.
+// allow (every list at its limit, 250 nodes, every text at its full width in
+// the characters that take most room in JSON) exports to 250 MB (measured
+// with bench/make_largest_bbs --full); a document over twice that is no
+// configuration and is refused as it is read, before it fills the memory.
+// A configuration nests 6 levels deep and holds no text over 64 bytes.
 inline constexpr json_limits DOCUMENT_LIMITS = {512ull << 20, 64, 4096};
 
 // The fingerprints of the configuration files, by file name ("MAIN.CNF").
