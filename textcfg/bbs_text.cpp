@@ -776,6 +776,12 @@ void read_document(const std::string& path, import_state& st, document_info* inf
                 if (key == shared_files[i].name) which = i;
             if (key == "format" || key == "version") {
                 read_marker(in, name, key, st.problems);
+            } else if (key == "$schema") {  // where an editor finds the schema
+                const json_stream::kind v = in.next();
+                if (v != json_stream::STRING)
+                    report_document(st.problems, name, key, "must be a text (where the schema is)", in.line(),
+                                    in.column());
+                in.skip_value(v);
             } else if (key == "fingerprints") {
                 read_fingerprints(in, name, info, st.problems);
             } else if (which >= 0 && st.parts.shared[which]) {

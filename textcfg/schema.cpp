@@ -199,6 +199,8 @@ std::string document_schema() {
         "The configuration files of a Brindlemar BBS as bcon-text exports and imports them.";
     schema["type"] = "object";
     json properties = json::object();
+    properties["$schema"] = {{"type", "string"},
+                             {"description", "where an editor finds this schema (not read by import)"}};
     properties["format"] = {{"const", DOCUMENT_FORMAT}, {"description", "marks a document of bcon-text"}};
     properties["version"] = {{"enum", json::array({1, DOCUMENT_VERSION})},
                              {"description", "the layout of the document (this schema describes " +

@@ -1,7 +1,6 @@
 // bcon-text: text codec, export/import round trips, check and refused imports.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -647,29 +646,25 @@ TEST_F(bbs_test, TheProgramsExitStatusTellsWhatHappened) {
 namespace {
 
 struct tool_run {
-    int status = -1;        // exit status; -1 when killed by a signal
-    std::string output;     // standard output and error
-    long peak_kb = 0;       // the largest resident size of the command's processes
+    int status = -1;     // exit status; -1 when killed by a signal
+    std::string output;  // standard output and error
 };
 
-// Runs a shell command line in the current directory, with its peak memory.
-tool_run run_measured(const std::string& command) {
+// Runs a shell command line in the current directory. Unless under the
+// sanitizers (whose shadow memory needs a vast address space), the command
+// runs with its address space limited to `limit_mb`: a program that tried
+// to hold more would fail to allocate and crash rather than exit with 1.
+tool_run run_limited(const std::string& command, int limit_mb) {
     tool_run run;
-    const std::string out_path = fs::temp_directory_path() / ("bcon_text_out_" + std::to_string(getpid()));
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const std::string line = command + " >'" + out_path + "' 2>&1";
-        execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
+    std::string line = command + " 2>&1";
+    if (!under_sanitizer) line = "ulimit -v " + std::to_string(limit_mb * 1024) + "; " + line;
+    FILE* pipe = popen(line.c_str(), "r");
+    char block[4096];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, pipe)) > 0)
+        if (run.output.size() < 1000000) run.output.append(block, got);
+    const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.peak_kb = usage.ru_maxrss;
-    std::ifstream in(out_path);
-    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    fs::remove(out_path);
     return run;
 }
 
@@ -733,15 +728,13 @@ TEST_F(bbs_test, HostileDocumentsAreRefusedWithAMessageInBoundedMemory) {
         {"an empty file", tool + "../empty.json", "the end of the document where a value should be"},
         {"text after the document", tool + "../trailing.json", "more text after the end of the document"},
     };
-    const long bound_kb = under_sanitizer ? 400 * 1024 : 64 * 1024;
     for (const hostile& c : cases) {
         if (under_sanitizer && std::string(c.name) == "an endless document") continue;  // half a GB, slowly
-        const tool_run run = run_measured(c.command);
+        const tool_run run = run_limited(c.command, 64);
         EXPECT_EQ(run.status, 1) << c.name << "\n" << run.output.substr(0, 2000);
         EXPECT_NE(run.output.find(c.expected), std::string::npos)
             << c.name << ": expected " << c.expected << "\ngot:\n" << run.output.substr(0, 2000);
         EXPECT_NE(run.output.find("nothing imported"), std::string::npos) << c.name;
-        EXPECT_LT(run.peak_kb, bound_kb) << c.name;
         EXPECT_LT(run.output.size(), 200000u) << c.name;
     }
     std::string out;
