@@ -108,11 +108,6 @@ void not_available_yet(const char* label) {
 
 // ---- Internal codes ------------------------------------------------------------------
 
-bool code_valid(const char* text) {
-    if (!text || !*text) return false;
-    return std::strpbrk(text, " \\/.|<>*?+[]:=\";,") == nullptr;
-}
-
 const char* const invalid_code_help =
     "\x01Invalid Internal Code:\x01\n\n"
     "Internal codes can be up to eight characters in length and can only\n"

@@ -25,7 +25,7 @@
 #include "cnf/xtrn_cnf.h"
 #include "cnf/chat_cnf.h"
 #include "textcfg/bbs_text.h"
-#include "textcfg/config_walks.h"
+#include "cnf/config_walks.h"
 
 namespace {
 

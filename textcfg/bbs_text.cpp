@@ -13,7 +13,7 @@
 #include "cnf/main_cnf.h"
 #include "cnf/msgs_cnf.h"
 #include "cnf/xtrn_cnf.h"
-#include "textcfg/config_walks.h"
+#include "cnf/config_walks.h"
 
 namespace {
 

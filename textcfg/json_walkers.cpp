@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "textcfg/config_walks.h"
+#include "cnf/config_walks.h"
 #include "textcfg/text_codec.h"
 
 // ---- Problems --------------------------------------------------------------------

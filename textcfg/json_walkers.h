@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textcfg/field_walk.h"
+#include "cnf/field_walk.h"
 #include "textcfg/json_stream.h"
 #include "textcfg/problems.h"
 

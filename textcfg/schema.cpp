@@ -4,7 +4,7 @@
 
 #include "cnf/cnf_globals.h"
 #include "textcfg/bbs_text.h"
-#include "textcfg/config_walks.h"
+#include "cnf/config_walks.h"
 
 namespace {
 

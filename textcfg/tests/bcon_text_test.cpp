@@ -16,7 +16,7 @@
 #include "cnf/defaults.h"
 #include "cnf/tests/test_messages.h"
 #include "textcfg/bbs_text.h"
-#include "textcfg/config_walks.h"
+#include "cnf/config_walks.h"
 #include "textcfg/tests/random_walk.h"
 #include "textcfg/text_codec.h"
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "textcfg/config_walks.h"
+#include "cnf/config_walks.h"
 
 class random_walk : public field_walk {
 public:

@@ -1,4 +1,4 @@
-#include "textcfg/config_walks.h"
+#include "cnf/config_walks.h"
 
 #include <cstring>
 
@@ -617,5 +617,5 @@ void walk_chat(field_walk& w, chat_config& c) {
 // ---- Internal codes --------------------------------------------------------------
 
 bool code_valid(const char* text) {
-    return text[0] != '\0' && std::strpbrk(text, " \\/.|<>*?+[]:=\";,") == nullptr;
+    return text && text[0] != '\0' && std::strpbrk(text, " \\/.|<>*?+[]:=\";,") == nullptr;
 }
