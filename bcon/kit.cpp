@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bcon/reader_messages.h"
+#include "bcon/save_review.h"
 #include "cnf/cnf_io.h"
 #include "cnf/force_save.h"
 #include "dosfs/dosfs.h"
@@ -86,7 +87,7 @@ int save_changes(int flags) {
     bool raised = (flags & UI_SAVE_UNDER) && slots_in_use != 0;
     window_level_scope level(raised ? window_level_above() : window_level);
     set_help("BCON", 3);
-    int answer = ask_yes_no("Save Changes", 0, flags | UI_STAY_OPEN);
+    int answer = ask_save_changes(flags | UI_STAY_OPEN);  // F2 there reviews the changes
     if (answer != -1) changes = 0;
     return answer;
 }
