@@ -41,9 +41,12 @@ std::string unquoted(const std::string& value) {
 // name when it has no code).
 void name_record(flat_record* r, size_t place) {
     const std::string* code = field_value(*r, "code");
+    // A record with a code is named by its name proper; one without by
+    // whatever tells it apart (a path, an extension, a command line).
     const std::string* name = nullptr;
     for (const char* k : name_keys)
-        if (!name) name = field_value(*r, k);
+        if (!name && (!code || k == name_keys[0] || k == name_keys[1] || k == name_keys[2]))
+            name = field_value(*r, k);
     std::string label = code ? unquoted(*code) : "";
     if (name && !unquoted(*name).empty()) label += (label.empty() ? "" : " ") + unquoted(*name);
     if (label.empty()) label = "#" + std::to_string(place);
