@@ -375,6 +375,31 @@ TEST_F(bbs_test, DocumentsOfTheFirstLayoutStillImport) {
     EXPECT_EQ(export_now()["MSGS.CNF"]["subs"][0]["flags"], json::array({"SUB_QWK_NETWORKED", "SUB_QUOTING"}));
 }
 
+TEST_F(bbs_test, FingerprintsAreWrittenWhenGivenAndKeptWhenRead) {
+    make_demo();
+    std::string text;
+    {
+        bbs_images bbs;
+        problem_list problems;
+        load_bbs(&bbs, &problems, false);
+        const fingerprint_map prints = {{"MAIN.CNF", "5664:ab12"}, {"MSGS.CNF", "1234:cd34"}};
+        ASSERT_TRUE(export_bbs(bbs, false, [&](std::string_view piece) {
+            text.append(piece);
+            return true;
+        }, &prints));
+    }
+    json doc = json::parse(text);
+    EXPECT_EQ(doc["fingerprints"]["MAIN.CNF"], "5664:ab12");
+    import_result r = import_now(doc);
+    EXPECT_EQ(all_lines(r.problems), "");
+    ASSERT_EQ(r.documents.size(), 1u);
+    EXPECT_TRUE(r.documents[0].has_fingerprints);
+    EXPECT_EQ(r.documents[0].fingerprints, (fingerprint_map{{"MAIN.CNF", "5664:ab12"}, {"MSGS.CNF", "1234:cd34"}}));
+    doc["fingerprints"]["FILE.CNF"] = 7;
+    EXPECT_NE(all_lines(import_now(doc).problems).find("fingerprints.FILE.CNF: must be a text"), std::string::npos);
+    EXPECT_FALSE(export_now().contains("fingerprints"));
+}
+
 TEST_F(bbs_test, BytesAfterAnAlternatePathSurviveTheRoundTrip) {
     make_demo();
     json doc = export_now();
