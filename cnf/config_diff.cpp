@@ -27,10 +27,38 @@ std::string bit_list(uint32_t value, const bit_name* names) {
 
 const char* const name_keys[] = {"name", "long_name", "id", "path", "ext", "cmd", "description"};
 
-const std::string* field_value(const flat_record& r, const char* key) {
-    for (const auto& [k, v] : r.fields)
-        if (k == key) return &v;
-    return nullptr;
+using field_pairs = std::vector<std::pair<std::string, std::string>>;
+
+constexpr char KEY_END = '\x1F';
+constexpr char FIELD_END = '\x1E';
+
+field_pairs split_fields(const std::string& block) {
+    field_pairs pairs;
+    size_t at = 0;
+    while (at < block.size()) {
+        const size_t key_end = block.find(KEY_END, at);
+        const size_t end = block.find(FIELD_END, key_end);
+        pairs.emplace_back(block.substr(at, key_end - at), block.substr(key_end + 1, end - key_end - 1));
+        at = end + 1;
+    }
+    return pairs;
+}
+
+// The value of a field of the record itself (not of a nested one).
+bool field_value(const flat_record& r, const char* key, std::string* value) {
+    const std::string& block = r.fields;
+    const size_t length = std::strlen(key);
+    size_t at = 0;
+    while (at < block.size()) {
+        const size_t key_end = block.find(KEY_END, at);
+        const size_t end = block.find(FIELD_END, key_end);
+        if (key_end - at == length && block.compare(at, length, key) == 0) {
+            *value = block.substr(key_end + 1, end - key_end - 1);
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
 }
 
 std::string unquoted(const std::string& value) {
@@ -40,18 +68,19 @@ std::string unquoted(const std::string& value) {
 // Names a record by its code and name, and matches it by its code (or
 // name when it has no code).
 void name_record(flat_record* r, size_t place) {
-    const std::string* code = field_value(*r, "code");
+    std::string code_value, name_value;
+    const bool code = field_value(*r, "code", &code_value);
     // A record with a code is named by its name proper; one without by
     // whatever tells it apart (a path, an extension, a command line).
-    const std::string* name = nullptr;
+    bool name = false;
     for (const char* k : name_keys)
         if (!name && (!code || k == name_keys[0] || k == name_keys[1] || k == name_keys[2]))
-            name = field_value(*r, k);
-    std::string label = code ? unquoted(*code) : "";
-    if (name && !unquoted(*name).empty()) label += (label.empty() ? "" : " ") + unquoted(*name);
+            name = field_value(*r, k, &name_value);
+    std::string label = code ? unquoted(code_value) : "";
+    if (name && !unquoted(name_value).empty()) label += (label.empty() ? "" : " ") + unquoted(name_value);
     if (label.empty()) label = "#" + std::to_string(place);
     r->label = label;
-    r->id = code ? "code " + unquoted(*code) : name ? "name " + unquoted(*name) : "#" + std::to_string(place);
+    r->id = code ? "code " + unquoted(code_value) : name ? "name " + unquoted(name_value) : "#" + std::to_string(place);
 }
 
 class flat_walker : public field_walk {
@@ -122,10 +151,22 @@ private:
         if (!prefix_.empty()) prefix_ += '.';
         prefix_ += key;
     }
-    void put(const char* key, std::string value) {
+    void put(const char* key, const std::string& value) {
+        if (record_) {
+            std::string& block = record_->fields;
+            block += prefix_;
+            if (key) {
+                if (!prefix_.empty()) block += '.';
+                block += key;
+            }
+            block += KEY_END;
+            block += value;
+            block += FIELD_END;
+            return;
+        }
         std::string k = prefix_;
         if (key) k += (k.empty() ? "" : ".") + std::string(key);
-        (record_ ? record_->fields : out_->fields).emplace_back(std::move(k), std::move(value));
+        out_->fields.emplace_back(std::move(k), value);
     }
 
     flat_image* out_;
@@ -133,8 +174,7 @@ private:
     std::string prefix_;
 };
 
-void diff_fields(const std::vector<std::pair<std::string, std::string>>& before,
-                 const std::vector<std::pair<std::string, std::string>>& after, const std::string& where,
+void diff_fields(const field_pairs& before, const field_pairs& after, const std::string& where,
                  change_list* changes) {
     std::map<std::string, const std::string*> old_values;
     for (const auto& [k, v] : before) old_values[k] = &v;
@@ -185,8 +225,10 @@ change_list diff_images(const flat_image& old_image, const flat_image& new_image
                 changes.push_back(after.key + ": added " + after.records[i].label);
                 continue;
             }
-            diff_fields(before.records[it->second].fields, after.records[i].fields,
-                        after.key + " " + after.records[i].label + ": ", &changes);
+            const std::string& old_fields = before.records[it->second].fields;
+            if (old_fields != after.records[i].fields)
+                diff_fields(split_fields(old_fields), split_fields(after.records[i].fields),
+                            after.key + " " + after.records[i].label + ": ", &changes);
             old_at.erase(it);
         }
         for (size_t i = 0; i < before.records.size(); ++i)

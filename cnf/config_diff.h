@@ -23,7 +23,9 @@ using file_walk = void (*)(field_walk&, Config&);
 struct flat_record {
     std::string id;     // how the record is matched: its code, else its name, else its place
     std::string label;  // how it is named: code and name
-    std::vector<std::pair<std::string, std::string>> fields;  // key (with nested places), value
+    // Its fields, each "key\x1Fvalue\x1E" (the key with nested places): one
+    // block per record, compared whole, taken apart only when it differs.
+    std::string fields;
 };
 struct flat_list {
     std::string key;
