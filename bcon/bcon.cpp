@@ -30,6 +30,7 @@
 #include "cnf/msgs_cnf.h"
 #include "cnf/report.h"
 #include "bcon/reader_messages.h"
+#include "bcon/save_review.h"
 #include "cnf/xtrn_cnf.h"
 #include "dosfs/dosfs.h"
 #include "screen/screen.h"
@@ -388,9 +389,11 @@ void run_top_menu_item(int item) {
             bool ok = file->read(bcon_reader_messages);
             popup_notice(nullptr);
             if (!ok) bail(1);
+            note_file_read(file->read);
         }
     }
     entry.editor();
+    review_files = 0;
     for (int i = 1; i >= 0; --i)
         if (entry.files[i]) entry.files[i]->release();
 }

@@ -11,6 +11,7 @@
 
 #include "bcon/guarded_save.h"
 #include "bcon/reader_messages.h"
+#include "bcon/save_review.h"
 #include "cnf/cnf_io.h"
 #include "cnf/force_save.h"
 #include "dosfs/dosfs.h"
@@ -87,7 +88,7 @@ int save_changes(int flags) {
     bool raised = (flags & UI_SAVE_UNDER) && slots_in_use != 0;
     window_level_scope level(raised ? window_level_above() : window_level);
     set_help("BCON", 3);
-    int answer = ask_yes_no("Save Changes", 0, flags | UI_STAY_OPEN);
+    int answer = ask_save_changes(flags | UI_STAY_OPEN);  // F2 there reviews the changes
     if (answer != -1) changes = 0;
     return answer;
 }
@@ -108,11 +109,6 @@ void not_available_yet(const char* label) {
 }
 
 // ---- Internal codes ------------------------------------------------------------------
-
-bool code_valid(const char* text) {
-    if (!text || !*text) return false;
-    return std::strpbrk(text, " \\/.|<>*?+[]:=\";,") == nullptr;
-}
 
 const char* const invalid_code_help =
     "\x01Invalid Internal Code:\x01\n\n"

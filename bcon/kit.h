@@ -149,6 +149,7 @@ void input_name(const char* prompt, char* field, int size, int mode = CENTERED_S
 // An internal code is valid when it is not empty and holds none of
 // space \ / . | < > * ? + [ ] : = " ; ,   (length and case are the input
 // field's business).
+// (The rule is defined with the walks of the files, cnf/config_walks.cpp.)
 bool code_valid(const char* text);
 // The inline help shown with the "Invalid Code" message.
 extern const char* const invalid_code_help;

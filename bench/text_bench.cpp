@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "bench/largest_config.h"
@@ -64,16 +63,14 @@ void export_to_file() {
     load_bbs(&bbs, &problems, false);
     if (any_error(problems)) abort();
     std::ofstream out(json_path(), std::ios::binary | std::ios::trunc);
-    out << export_bbs(bbs, false).dump(2, ' ', false) << "\n";
-    if (!out) abort();
+    const bool written = export_bbs(bbs, false, [&](std::string_view piece) {
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        return out.good();
+    });
+    if (!written || !out) abort();
 }
 
-import_result import_file(import_options options) {
-    std::ifstream in(json_path(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return import_documents({{"bbs.json", json::parse(text.str())}}, options);
-}
+import_result import_file(import_options options) { return import_documents({json_path()}, options); }
 
 void BM_text_export(benchmark::State& state) {
     bbs_dir();

@@ -12,19 +12,46 @@
 #include <filesystem>
 #include <string>
 
+#include <fstream>
+
 #include "cnf/defaults.h"
 #include "cnf/cnf_globals.h"
 #include "textcfg/bbs_text.h"
 
 namespace {
 
+std::string scratch_dir;
+
+std::string export_text() {
+    bbs_images bbs;
+    problem_list problems;
+    load_bbs(&bbs, &problems, false);
+    for (const problem& p : problems)
+        if (p.what.compare(0, 7, "damaged") == 0) abort();
+    std::string text;
+    export_bbs(bbs, false, [&](std::string_view piece) {
+        text.append(piece);
+        return true;
+    });
+    return text;
+}
+
+// A document written to a file of the scratch directory, for import.
+std::string document_file(const std::string& name, const void* data, size_t size) {
+    const std::string path = scratch_dir + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(static_cast<const char*>(data),
+                                                                 static_cast<std::streamsize>(size));
+    return path;
+}
+
 // A default BBS in a scratch directory, made once; the current directory is
 // its CTRL (the node directory is relative to it).
-const json& original_export() {
-    static const json& doc = *new json([] {
+const std::string& original_export() {
+    static const std::string& doc = *new std::string([] {
         const char* base = getenv("TMPDIR");
         static std::string made = std::string(base && *base ? base : "/tmp") + "/textfuzzXXXXXX";
         if (!mkdtemp(made.data())) abort();
+        scratch_dir = made;
         std::atexit([] { std::filesystem::remove_all(made); });
         std::string error;
         if (!make_default_bbs(made + "/bbs", &error)) abort();
@@ -32,28 +59,13 @@ const json& original_export() {
         if (!set_control_dir(".")) abort();
         skip_dir_checks = true;
         skip_status_update = true;
-        bbs_images bbs;
-        problem_list problems;
-        load_bbs(&bbs, &problems, false);
-        if (!problems.empty()) abort();
-        return export_bbs(bbs, false);
+        return export_text();
     }());
     return doc;
 }
 
 bool starts_with(const std::string& text, const char* start) {
     return text.compare(0, std::strlen(start), start) == 0;
-}
-
-// A node directory the document named may hold no NODE.CNF; anything the
-// import wrote must read.
-json export_now() {
-    bbs_images bbs;
-    problem_list problems;
-    load_bbs(&bbs, &problems, false);
-    for (const problem& p : problems)
-        if (starts_with(p.what, "damaged")) abort();
-    return export_bbs(bbs, false);
 }
 
 bool only_failed_saves(const problem_list& problems) {
@@ -65,27 +77,25 @@ bool only_failed_saves(const problem_list& problems) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const json& original = original_export();
-    json doc;
-    try {
-        doc = json::parse(data, data + size);
-    } catch (const json::exception&) {  // as bcon-text: syntax, or a number out of every range
-        return 0;
-    }
+    const std::string& original = original_export();
+    const std::string fuzz = document_file("fuzz.json", data, size);
     import_options dry;
     dry.dry_run = true;
-    if (any_error(import_documents({{"fuzz", doc}}, dry).problems)) return 0;
+    if (any_error(import_documents({fuzz}, dry).problems)) return 0;
 
-    const import_result real = import_documents({{"fuzz", doc}}, {});
+    const import_result real = import_documents({fuzz}, {});
     if (!only_failed_saves(real.problems)) abort();
     if (real.problems.empty()) {
-        const json once = export_now();
-        const import_result again = import_documents({{"again", once}}, {});
-        if (again.problems.empty() && export_now() != once) abort();
+        // A node directory the document named may hold no NODE.CNF; anything
+        // the import wrote must read, and export the same again.
+        const std::string once = export_text();
+        const import_result again = import_documents({document_file("again.json", once.data(), once.size())}, {});
+        if (again.problems.empty() && export_text() != once) abort();
     }
 
     import_options all;
     all.write_all = true;
-    if (any_error(import_documents({{"original", original}}, all).problems)) abort();
+    if (any_error(import_documents({document_file("original.json", original.data(), original.size())}, all).problems))
+        abort();
     return 0;
 }

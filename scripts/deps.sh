@@ -15,7 +15,8 @@ build=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libncurses-dev
 case "$what" in
 demo) packages=("${build[@]}" jq) ;;
 test) packages=("${build[@]}" clang libclang-rt-dev libbenchmark-dev tmux git lhasa groff-base
-                dpkg-dev file jlha-utils) ;;
+                dpkg-dev file jlha-utils
+                python3-jsonschema) ;;
 *) echo "usage: deps.sh [demo|test]" >&2; exit 2 ;;
 esac
 

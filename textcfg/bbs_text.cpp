@@ -1,7 +1,9 @@
 #include "textcfg/bbs_text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -12,7 +14,7 @@
 #include "cnf/msgs_cnf.h"
 #include "cnf/save_set.h"
 #include "cnf/xtrn_cnf.h"
-#include "textcfg/config_walks.h"
+#include "cnf/config_walks.h"
 #include "textcfg/import_guard.h"
 
 namespace {
@@ -93,6 +95,35 @@ bool read_file_bytes(const std::string& path, std::vector<uint8_t>* bytes) {
     while ((got = dos_read(handle, block, sizeof block)) > 0) bytes->insert(bytes->end(), block, block + got);
     dos_close(handle);
     return got == 0;
+}
+
+// The length of a file, read under a shared lock; -1 when it cannot be read.
+long file_length(const std::string& path) {
+    if (!file_exists(path)) return -1;
+    int handle = nopen(path, DOS_O_RDONLY);
+    if (handle < 0) return -1;
+    const long length = dos_file_length(handle);
+    dos_close(handle);
+    return length;
+}
+
+// Whether a file holds exactly the image, compared block by block.
+bool same_bytes(const std::string& path, const cnf_image& image) {
+    if (!file_exists(path)) return false;
+    int handle = nopen(path, DOS_O_RDONLY);
+    if (handle < 0) return false;
+    const std::vector<uint8_t>& want = image.bytes();
+    uint8_t block[16384];
+    size_t at = 0;
+    long got = 0;
+    bool same = true;
+    while (same && (got = dos_read(handle, block, sizeof block)) > 0) {
+        const auto n = static_cast<size_t>(got);
+        same = at + n <= want.size() && std::memcmp(block, want.data() + at, n) == 0;
+        at += n;
+    }
+    dos_close(handle);
+    return same && got == 0 && at == want.size();
 }
 
 // ---- Freeing images that are not the program's own ------------------------------
@@ -185,18 +216,19 @@ std::string dir_text(const char* field, size_t size) {
 // the rest with zeros) or longer than they describe.
 void check_size(const std::string& label, const std::string& path, const cnf_image& image,
                 problem_list* problems) {
-    std::vector<uint8_t> bytes;
-    if (!read_file_bytes(path, &bytes)) return;
+    const long length = file_length(path);
+    if (length < 0) return;
+    const auto size = static_cast<size_t>(length);
     problem p;
     p.file = label;
-    if (bytes.size() < image.size()) {
-        p.offset = static_cast<long>(bytes.size());
+    if (size < image.size()) {
+        p.offset = length;
         p.what = "damaged: the file ends here, but its contents need " +
                  std::to_string(image.size()) + " bytes (the readers take the rest as zeros)";
         problems->push_back(p);
-    } else if (bytes.size() > image.size()) {
+    } else if (size > image.size()) {
         p.offset = static_cast<long>(image.size());
-        p.what = std::to_string(bytes.size() - image.size()) +
+        p.what = std::to_string(size - image.size()) +
                  " bytes follow the contents (or QWK hub entries naming no sub-board); "
                  "the next save drops them";
         p.warning = true;
@@ -244,9 +276,29 @@ bool set_control_dir(const std::string& dir_in) {
 
 // ---- Loading ---------------------------------------------------------------------
 
+namespace {
+
+// The control directory itself, named when it is not there (rather than
+// each file of it as missing).
+bool control_dir_present(problem_list* problems) {
+    std::string dir = ctrl_dir_path();
+    if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':') dir.pop_back();
+    const int attr = dos_get_attr(dir);
+    if (attr >= 0 && (attr & DOS_A_SUBDIR)) return true;
+    problem p;
+    p.file = ctrl_dir_path();
+    p.what = attr < 0 ? "the control directory does not exist (" + dos_last_error_text() + ")"
+                      : "is not a directory (the control directory must be one)";
+    problems->push_back(p);
+    return false;
+}
+
+}  // namespace
+
 void load_bbs(bbs_images* bbs, problem_list* problems, bool sizes) {
     capture_scope capture;
     last_read_node_num = 0;
+    if (!control_dir_present(problems)) return;
     for (int i = 0; i < 5; ++i) {
         const std::string path = ctrl_dir_path() + shared_files[i].name;
         if (!read_shared(i)) {
@@ -288,31 +340,30 @@ void load_bbs(bbs_images* bbs, problem_list* problems, bool sizes) {
 
 namespace {
 
-json new_document() {
-    json doc = json::object();
-    doc["format"] = DOCUMENT_FORMAT;
-    doc["version"] = DOCUMENT_VERSION;
-    return doc;
+void begin_document(json_text& out) {
+    out.begin_object(nullptr);
+    out.string("format", DOCUMENT_FORMAT);
+    out.number("version", DOCUMENT_VERSION);
 }
 
-json shared_json(int which, bool redact) {
-    json part = json::object();
-    json_writer w(&part, redact);
+void put_shared(json_text& out, int which, bool redact) {
+    out.begin_object(shared_files[which].name);
+    json_writer w(out, redact);
     walk_shared(which, w);
-    return part;
+    out.end_object();
 }
 
-json node_json(node_config& n) {
-    json part = json::object();
-    json_writer w(&part, false);
+void put_node(json_text& out, node_config& n) {
+    out.begin_object(nullptr);
+    json_writer w(out, false);
     walk_node(w, n);
-    return part;
+    out.end_object();
 }
 
 }  // namespace
 
 // The files load_bbs read, by their names in documents and messages.
-std::vector<named_file> files_read(const bbs_images& bbs) {
+static std::vector<named_file> files_read(const bbs_images& bbs) {
     std::vector<named_file> files;
     for (int i = 0; i < 5; ++i)
         if (bbs.*shared_files[i].loaded) files.push_back({shared_files[i].name, ctrl_dir_path() + shared_files[i].name});
@@ -321,35 +372,60 @@ std::vector<named_file> files_read(const bbs_images& bbs) {
     return files;
 }
 
-json export_bbs(bbs_images& bbs, bool redact) {
-    json doc = new_document();
-    for (int i = 0; i < 5; ++i)
-        if (bbs.*shared_files[i].loaded) doc[shared_files[i].name] = shared_json(i, redact);
-    json nodes = json::array();
-    for (node_config& n : bbs.nodes) nodes.push_back(node_json(n));
-    doc["NODE.CNF"] = std::move(nodes);
-    doc[FINGERPRINTS_KEY] = fingerprints_member(files_read(bbs));
-    return doc;
+static void put_fingerprints(json_text& out, const fingerprint_map* fingerprints) {
+    if (!fingerprints) return;
+    out.begin_object(FINGERPRINTS_KEY);
+    for (const auto& [file, print] : *fingerprints) out.string(file.c_str(), print);
+    out.end_object();
 }
 
-std::vector<std::pair<std::string, json>> export_split(bbs_images& bbs, bool redact) {
-    std::vector<std::pair<std::string, json>> parts;
-    for (int i = 0; i < 5; ++i) {
-        if (!(bbs.*shared_files[i].loaded)) continue;
-        json doc = new_document();
-        doc[shared_files[i].name] = shared_json(i, redact);
-        doc[FINGERPRINTS_KEY] =
-            fingerprints_member({{shared_files[i].name, ctrl_dir_path() + shared_files[i].name}});
-        parts.emplace_back(shared_files[i].part, std::move(doc));
-    }
-    for (size_t k = 0; k < bbs.nodes.size(); ++k) {
-        json doc = new_document();
-        doc["NODE.CNF"] = json::array({node_json(bbs.nodes[k])});
-        doc[FINGERPRINTS_KEY] =
-            fingerprints_member({{node_label(bbs.node_positions[k] - 1u), bbs.node_dirs[k] + "NODE.CNF"}});
-        parts.emplace_back("NODE" + std::to_string(bbs.node_positions[k]), std::move(doc));
-    }
+fingerprint_map read_fingerprints(const bbs_images& bbs) {
+    return fingerprints_member(files_read(bbs));
+}
+
+fingerprint_map read_fingerprints(const bbs_images& bbs, const split_part& part) {
+    if (part.shared >= 0)
+        return fingerprints_member({{shared_files[part.shared].name, ctrl_dir_path() + shared_files[part.shared].name}});
+    return fingerprints_member(
+        {{node_label(bbs.node_positions[part.node] - 1u), bbs.node_dirs[part.node] + "NODE.CNF"}});
+}
+
+bool export_bbs(bbs_images& bbs, bool redact, const text_sink& sink, const fingerprint_map* fingerprints) {
+    json_text out(sink);
+    begin_document(out);
+    put_fingerprints(out, fingerprints);
+    for (int i = 0; i < 5; ++i)
+        if (bbs.*shared_files[i].loaded) put_shared(out, i, redact);
+    out.begin_array("NODE.CNF");
+    for (node_config& n : bbs.nodes) put_node(out, n);
+    out.end_array();
+    out.end_object();
+    return out.finish();
+}
+
+std::vector<split_part> split_parts(const bbs_images& bbs) {
+    std::vector<split_part> parts;
+    for (int i = 0; i < 5; ++i)
+        if (bbs.*shared_files[i].loaded) parts.push_back({shared_files[i].part, i, 0});
+    for (size_t k = 0; k < bbs.nodes.size(); ++k)
+        parts.push_back({"NODE" + std::to_string(bbs.node_positions[k]), -1, k});
     return parts;
+}
+
+bool export_part(bbs_images& bbs, const split_part& part, bool redact, const text_sink& sink,
+                 const fingerprint_map* fingerprints) {
+    json_text out(sink);
+    begin_document(out);
+    put_fingerprints(out, fingerprints);
+    if (part.shared >= 0) {
+        put_shared(out, part.shared, redact);
+    } else {
+        out.begin_array("NODE.CNF");
+        put_node(out, bbs.nodes[part.node]);
+        out.end_array();
+    }
+    out.end_object();
+    return out.finish();
 }
 
 // ---- Checks across records and files ---------------------------------------------------
@@ -361,6 +437,9 @@ namespace {
 struct cross_scope {
     problem_list* problems;
     const std::set<std::string>* document_files;  // null: report everything
+    // The document each file came from ("MSGS.CNF" -> "bbs.json"), named
+    // before the file in the messages.
+    const std::map<std::string, std::string>* document_of = nullptr;
 
     void report(std::initializer_list<const char*> files, const std::string& file,
                 const std::string& where, const std::string& what) const {
@@ -370,6 +449,10 @@ struct cross_scope {
             return;
         problem p;
         p.file = file;
+        if (document_of) {
+            auto doc = document_of->find(file);
+            if (doc != document_of->end()) p.file = doc->second + ": " + file;
+        }
         p.where = where;
         p.what = what;
         problems->push_back(std::move(p));
@@ -417,9 +500,10 @@ void cross_check_nodes(const bbs_images& bbs, const cross_scope& scope) {
     std::set<uint16_t> seen;
     for (size_t k = 0; k < bbs.nodes.size(); ++k) {
         const node_config& n = bbs.nodes[k];
+        // A node of a document is named by its place there.
         const std::string label = k < bbs.node_positions.size() && bbs.node_positions[k]
                                       ? node_label(bbs.node_positions[k] - 1)
-                                      : "NODE.CNF[" + std::to_string(k) + "]";
+                                      : bbs.node_dirs[k];
         if (n.temp_dir[0] == '\0')
             scope.report({"NODE.CNF"}, label, "temp_dir", "cannot be blank");
         if (k < bbs.node_positions.size() && bbs.node_positions[k] && n.node_num != bbs.node_positions[k])
@@ -469,33 +553,26 @@ void cross_check(const bbs_images& bbs, const cross_scope& scope) {
     if (bbs.msgs) cross_check_msgs(scope);
 }
 
-// Reads a document part into a scratch image of its kind, for the problems
-// only.
-void recheck_shared(int which, const json& part, problem_list* problems) {
-    json_reader r(part, shared_files[which].name, problems, true);
-    switch (which) {
-    case 0: { main_config s{}; walk_main(r, s); free_image(main_cfg, s, free_main_cfg); break; }
-    case 1: { msgs_config s{}; walk_msgs(r, s); free_image(msgs_cfg, s, free_msgs_cfg); break; }
-    case 2: { file_config s{}; walk_file(r, s); free_image(file_cfg, s, free_file_cfg); break; }
-    case 3: { xtrn_config s{}; walk_xtrn(r, s); free_image(xtrn_cfg, s, free_xtrn_cfg); break; }
-    default: { chat_config s{}; walk_chat(r, s); free_image(chat_cfg, s, free_chat_cfg); break; }
-    }
-    r.finish();
-}
-
 }  // namespace
 
 void check_bbs(bbs_images& bbs, problem_list* problems) {
-    for (int i = 0; i < 5; ++i)
-        if (bbs.*shared_files[i].loaded) recheck_shared(i, shared_json(i, false), problems);
-    for (size_t k = 0; k < bbs.nodes.size(); ++k) {
-        node_config scratch{};
-        const json part = node_json(bbs.nodes[k]);
-        json_reader r(part, node_label(bbs.node_positions[k] - 1), problems, true);
-        walk_node(r, scratch);
-        r.finish();
-        free_node(scratch);
+    std::vector<uint8_t> raw;
+    for (int i = 0; i < 5; ++i) {
+        if (!(bbs.*shared_files[i].loaded)) continue;
+        const bool have_raw = read_file_bytes(ctrl_dir_path() + shared_files[i].name, &raw);
+        image_checker c(shared_files[i].name, problems, have_raw ? &raw : nullptr);
+        walk_shared(i, c);
     }
+    char saved_node_dir[sizeof current_node_dir];
+    std::memcpy(saved_node_dir, current_node_dir, sizeof saved_node_dir);
+    for (size_t k = 0; k < bbs.nodes.size(); ++k) {
+        set_field(current_node_dir, bbs.node_dirs[k].c_str());
+        const bool have_raw = read_file_bytes(std::string(current_node_dir) + "NODE.CNF", &raw);
+        image_checker c(node_label(bbs.node_positions[k] - 1), problems, have_raw ? &raw : nullptr);
+        walk_node(c, bbs.nodes[k]);
+    }
+    std::memcpy(current_node_dir, saved_node_dir, sizeof saved_node_dir);
+    raw = {};
     cross_check(bbs, {problems, nullptr});
 }
 
@@ -503,61 +580,23 @@ void check_bbs(bbs_images& bbs, problem_list* problems) {
 
 namespace {
 
-// What the document holds, found in one or more documents.
+// What the documents held, as they are read.
 struct document_parts {
-    const json* shared[5] = {};
+    bool shared[5] = {};
     std::string shared_from[5];
-    std::vector<std::pair<const json*, std::string>> nodes;  // element, label
+    std::map<std::string, std::string> document_of;  // file name -> document name
+    bool any_node = false;
 };
 
 void report_document(problem_list* problems, const std::string& name, const std::string& where,
-                     const std::string& what) {
+                     const std::string& what, long line = 0, long column = 0) {
     problem p;
     p.file = name;
+    p.line = line;
+    p.column = column;
     p.where = where;
     p.what = what;
     problems->push_back(std::move(p));
-}
-
-void gather_parts(const std::vector<std::pair<std::string, json>>& documents,
-                  document_parts* parts, problem_list* problems) {
-    for (const auto& [name, doc] : documents) {
-        if (!doc.is_object()) {
-            report_document(problems, name, "", "is not a JSON object");
-            continue;
-        }
-        auto format = doc.find("format");
-        auto version = doc.find("version");
-        if (format == doc.end() || *format != DOCUMENT_FORMAT)
-            report_document(problems, name, "format",
-                            std::string("must be \"") + DOCUMENT_FORMAT + "\" (not a document of bcon-text)");
-        if (version == doc.end() || *version != DOCUMENT_VERSION)
-            report_document(problems, name, "version",
-                            "must be " + std::to_string(DOCUMENT_VERSION) + " (this program's layout)");
-        for (auto it = doc.begin(); it != doc.end(); ++it) {
-            const std::string& key = it.key();
-            if (key == "format" || key == "version" || key == FINGERPRINTS_KEY) continue;
-            int which = -1;
-            for (int i = 0; i < 5; ++i)
-                if (key == shared_files[i].name) which = i;
-            if (which >= 0) {
-                if (parts->shared[which])
-                    report_document(problems, name, key,
-                                    "given twice (also in " + parts->shared_from[which] + ")");
-                parts->shared[which] = &*it;
-                parts->shared_from[which] = name;
-            } else if (key == "NODE.CNF") {
-                if (!it->is_array()) {
-                    report_document(problems, name, key, "must be a list of nodes [ ... ]");
-                    continue;
-                }
-                for (size_t k = 0; k < it->size(); ++k)
-                    parts->nodes.emplace_back(&(*it)[k], name + ": NODE.CNF[" + std::to_string(k) + "]");
-            } else {
-                report_document(problems, name, key, "unknown key (no such file)");
-            }
-        }
-    }
 }
 
 // The three secrets of MAIN.CNF, kept from the file when a redacted document
@@ -579,27 +618,6 @@ bool read_secrets(main_secrets* s) {
     std::memcpy(s->new_magic_word, main_cfg.new_magic_word, sizeof s->new_magic_word);
     free_main_cfg();
     return true;
-}
-
-void import_main(const json& part, const std::string& label, problem_list* problems) {
-    static const char* const secret_keys[] = {"sys_password", "new_password", "new_magic_word"};
-    const bool all_given = std::all_of(std::begin(secret_keys), std::end(secret_keys),
-                                       [&](const char* k) { return part.is_object() && part.contains(k); });
-    main_secrets secrets{};
-    const bool kept = !all_given && read_secrets(&secrets);
-    main_cfg = main_config{};
-    if (kept) {
-        std::memcpy(main_cfg.sys_password, secrets.sys_password, sizeof secrets.sys_password);
-        std::memcpy(main_cfg.new_password, secrets.new_password, sizeof secrets.new_password);
-        std::memcpy(main_cfg.new_magic_word, secrets.new_magic_word, sizeof secrets.new_magic_word);
-    } else if (!all_given && part.is_object()) {
-        for (const char* k : secret_keys)
-            if (!part.contains(k))
-                report_document(problems, label, k, "missing (and MAIN.CNF cannot be read to keep it)");
-    }
-    json_reader r(part, label, problems, false);
-    walk_main(r, main_cfg);
-    r.finish();
 }
 
 // The message base limits of the sub-boards in the file, by pointer slot,
@@ -631,44 +649,220 @@ void mark_changed_bases(const std::map<uint16_t, base_limits>& before) {
     }
 }
 
-// Builds the images: the document's files from the document, the others
-// from the disk (needed to check the document against them).
-void build_images(const document_parts& parts, bbs_images* bbs, std::set<std::string>* from_document,
-                  std::map<uint16_t, base_limits>* bases, problem_list* problems) {
-    for (int i = 0; i < 5; ++i) {
-        const char* name = shared_files[i].name;
-        bbs->*shared_files[i].loaded = true;
-        if (parts.shared[i]) {
-            from_document->insert(name);
-            const std::string label = parts.shared_from[i] + ": " + name;
-            if (i == 0) {
-                import_main(*parts.shared[i], label, problems);
+// Everything an import keeps while it reads the documents.
+struct import_state {
+    bbs_images* bbs;
+    document_parts parts;
+    std::map<uint16_t, base_limits> bases;
+    problem_list* problems;
+    bool broken = false;  // a document could not be read to its end
+};
+
+// Reads MAIN.CNF's part; the secrets it leaves out come from the file.
+void read_main_part(json_stream& in, const std::string& name, import_state& st) {
+    static const char* const secret_keys[] = {"sys_password", "new_password", "new_magic_word"};
+    main_secrets secrets{};
+    const bool kept = read_secrets(&secrets);
+    main_cfg = main_config{};
+    if (kept) {
+        std::memcpy(main_cfg.sys_password, secrets.sys_password, sizeof secrets.sys_password);
+        std::memcpy(main_cfg.new_password, secrets.new_password, sizeof secrets.new_password);
+        std::memcpy(main_cfg.new_magic_word, secrets.new_magic_word, sizeof secrets.new_magic_word);
+    }
+    json_reader r(in, name, "MAIN.CNF", st.problems);
+    r.read([&] { walk_main(r, main_cfg); });
+    r.finish();
+    if (!kept && !r.stopped())
+        for (const char* k : secret_keys)
+            if (!r.given(k))
+                report_document(st.problems, name + ": MAIN.CNF", k,
+                                "missing (and MAIN.CNF cannot be read to keep it)");
+}
+
+void read_shared_part(int which, json_stream& in, const std::string& name, import_state& st) {
+    const char* file = shared_files[which].name;
+    st.parts.shared[which] = true;
+    st.parts.shared_from[which] = name;
+    st.parts.document_of[file] = name;
+    st.bbs->*shared_files[which].loaded = true;
+    if (which == 0) {
+        read_main_part(in, name, st);
+        return;
+    }
+    if (which == 1) st.bases = current_base_limits();
+    free_shared(which);
+    json_reader r(in, name, file, st.problems);
+    r.read([&] { walk_shared(which, r); });
+    r.finish();
+}
+
+void read_nodes_part(json_stream& in, const std::string& name, import_state& st) {
+    json_stream::kind k = in.next();
+    if (k != json_stream::ARRAY_BEGIN) {
+        if (k != json_stream::FAILED)
+            report_document(st.problems, name, "NODE.CNF", "must be a list of nodes [ ... ]", in.line(),
+                            in.column());
+        in.skip_value(k);
+        return;
+    }
+    for (size_t i = 0;; ++i) {
+        k = in.peek();
+        if (k == json_stream::ARRAY_END || k == json_stream::FAILED) {
+            in.next();
+            return;
+        }
+        const std::string label = name + ": NODE.CNF[" + std::to_string(i) + "]";
+        if (st.bbs->nodes.size() >= MAX_NODES) {
+            report_document(st.problems, label, "", "more nodes than the " + std::to_string(MAX_NODES) +
+                                                        " a BBS can have", in.line(), in.column());
+            in.skip_value(in.next());
+            continue;
+        }
+        st.parts.any_node = true;
+        node_config n{};
+        json_reader r(in, name, "NODE.CNF[" + std::to_string(i) + "]", st.problems);
+        r.read([&] { walk_node(r, n); });
+        r.finish();
+        st.bbs->nodes.push_back(n);
+        st.bbs->node_positions.push_back(0);
+        st.bbs->node_dirs.push_back(label);
+        if (r.stopped()) return;
+    }
+}
+
+// The value of "format" or "version", checked.
+void read_marker(json_stream& in, const std::string& name, const std::string& key, problem_list* problems) {
+    const json_stream::kind k = in.next();
+    const long line = in.line(), column = in.column();
+    if (key == "format") {
+        if (k != json_stream::STRING || in.text() != DOCUMENT_FORMAT)
+            report_document(problems, name, key,
+                            std::string("must be \"") + DOCUMENT_FORMAT + "\" (not a document of bcon-text)",
+                            line, column);
+    } else if (k != json_stream::NUMBER || (in.text() != "1" && in.text() != "2")) {
+        report_document(problems, name, key,
+                        "must be 1 or 2 (the layouts this program reads; it writes " +
+                            std::to_string(DOCUMENT_VERSION) + ")",
+                        line, column);
+    }
+    in.skip_value(k);
+}
+
+void read_fingerprints(json_stream& in, const std::string& name, document_info* info, problem_list* problems) {
+    json_stream::kind k = in.next();
+    if (k != json_stream::OBJECT_BEGIN) {
+        if (k != json_stream::FAILED)
+            report_document(problems, name, "fingerprints", "must be an object of texts { ... }", in.line(),
+                            in.column());
+        in.skip_value(k);
+        return;
+    }
+    info->has_fingerprints = true;
+    while ((k = in.next()) == json_stream::KEY) {
+        const std::string file = in.text();
+        const long line = in.line(), column = in.column();
+        k = in.next();
+        if (k != json_stream::STRING) {
+            report_document(problems, name, "fingerprints." + file, "must be a text in double quotes", in.line(),
+                            in.column());
+            in.skip_value(k);
+        } else if (!info->fingerprints.emplace(file, in.text()).second) {
+            report_document(problems, name, "fingerprints." + file,
+                            "the key \"" + file + "\" is given twice in this object", line, column);
+        }
+    }
+}
+
+std::FILE* open_document(const std::string& path, const std::string& name, problem_list* problems) {
+    if (path == "-") return stdin;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        report_document(problems, name, "", "is a directory, not a document");
+        return nullptr;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) report_document(problems, name, "", "cannot be read: " + std::string(std::strerror(errno)));
+    return f;
+}
+
+void read_document(const std::string& path, import_state& st, document_info* info) {
+    const std::string& name = info->name;
+    std::FILE* f = open_document(path, name, st.problems);
+    if (!f) {
+        st.broken = true;
+        return;
+    }
+    json_stream in(f, DOCUMENT_LIMITS);
+    json_stream::kind k = in.next();
+    if (k == json_stream::OBJECT_BEGIN) {
+        std::set<std::string> keys;
+        while ((k = in.next()) == json_stream::KEY) {
+            const std::string key = in.text();
+            const long line = in.line(), column = in.column();
+            if (!keys.insert(key).second) {
+                report_document(st.problems, name, key, "the key \"" + key + "\" is given twice in the document",
+                                line, column);
+                in.skip_value(in.next());
                 continue;
             }
-            if (i == 1) *bases = current_base_limits();
-            free_shared(i);
-            json_reader r(*parts.shared[i], label, problems, false);
-            walk_shared(i, r);
-            r.finish();
-        } else if (!read_shared(i)) {
+            int which = -1;
+            for (int i = 0; i < 5; ++i)
+                if (key == shared_files[i].name) which = i;
+            if (key == "format" || key == "version") {
+                read_marker(in, name, key, st.problems);
+            } else if (key == "$schema") {  // where an editor finds the schema
+                const json_stream::kind v = in.next();
+                if (v != json_stream::STRING)
+                    report_document(st.problems, name, key, "must be a text (where the schema is)", in.line(),
+                                    in.column());
+                in.skip_value(v);
+            } else if (key == "fingerprints") {
+                read_fingerprints(in, name, info, st.problems);
+            } else if (which >= 0 && st.parts.shared[which]) {
+                report_document(st.problems, name, key, "given twice (also in " + st.parts.shared_from[which] + ")",
+                                line, column);
+                in.skip_value(in.next());
+            } else if (which >= 0) {
+                read_shared_part(which, in, name, st);
+            } else if (key == "NODE.CNF") {
+                read_nodes_part(in, name, st);
+            } else {
+                report_document(st.problems, name, key, "unknown key (no such file)", line, column);
+                in.skip_value(in.next());
+            }
+            if (in.failed() || st.problems->size() >= 1000) break;
+        }
+        if (!in.failed() && st.problems->size() < 1000) {
+            if (k == json_stream::OBJECT_END) k = in.next();
+            if (!keys.count("format"))
+                report_document(st.problems, name, "format",
+                                std::string("missing (must be \"") + DOCUMENT_FORMAT + "\")");
+            if (!keys.count("version")) report_document(st.problems, name, "version", "missing");
+        }
+    } else if (k != json_stream::FAILED) {
+        report_document(st.problems, name, "", "is not a JSON object");
+    }
+    if (in.failed()) report_document(st.problems, name, "", "is not valid JSON: " + in.error());
+    st.broken = st.broken || in.failed() || st.problems->size() >= 1000;
+    if (f != stdin) std::fclose(f);
+}
+
+// The files the documents leave out, from the disk (needed to check the
+// documents against them).
+void read_other_files(import_state& st) {
+    for (int i = 0; i < 5; ++i) {
+        if (st.parts.shared[i]) continue;
+        const char* name = shared_files[i].name;
+        st.bbs->*shared_files[i].loaded = true;
+        if (!read_shared(i)) {
             problem p = read_failure(name, ctrl_dir_path() + name);
             p.what = "not in the document, and the file " +
                      (p.what == "missing" ? std::string("is missing") : "can't be used: " + p.what);
-            problems->push_back(p);
-            bbs->*shared_files[i].loaded = false;
+            st.problems->push_back(p);
+            st.bbs->*shared_files[i].loaded = false;
             free_shared(i);
         }
         captured.clear();
-    }
-    for (const auto& [element, label] : parts.nodes) {
-        from_document->insert("NODE.CNF");
-        node_config n{};
-        json_reader r(*element, label, problems, false);
-        walk_node(r, n);
-        r.finish();
-        bbs->nodes.push_back(n);
-        bbs->node_positions.push_back(0);
-        bbs->node_dirs.push_back(label);
     }
 }
 
@@ -676,13 +870,7 @@ std::string node_dir_of(uint16_t node_num) {
     return dir_text(main_cfg.node_dirs[node_num - 1]->path, NODE_DIR_SIZE);
 }
 
-bool same_bytes(const std::string& path, const cnf_image& image) {
-    std::vector<uint8_t> bytes;
-    return read_file_bytes(path, &bytes) && bytes == image.bytes();
-}
-
-// Writes node n through the writer, as bcon's node list does (its
-// directory is made by the caller).
+// Writes node n through the writer, as bcon's node list does.
 bool write_node(node_config& n) {
     char saved_ctrl_dir[64];
     std::memcpy(saved_ctrl_dir, ctrl_dir, sizeof saved_ctrl_dir);
@@ -704,21 +892,30 @@ void save_failed(import_result* result, const std::string& file) {
 
 }  // namespace
 
-import_result import_documents(const std::vector<std::pair<std::string, json>>& documents,
-                               import_options options) {
+std::string document_name(const std::string& path) { return path == "-" ? "(standard input)" : path; }
+
+import_result import_documents(const std::vector<std::string>& paths, import_options options) {
     import_result result;
     capture_scope capture;
     last_read_node_num = 0;
-    document_parts parts;
-    gather_parts(documents, &parts, &result.problems);
 
     bbs_images bbs;
+    import_state st{&bbs, {}, {}, &result.problems};
+    for (const std::string& path : paths) {
+        document_info info;
+        info.name = document_name(path);
+        read_document(path, st, &info);
+        result.documents.push_back(std::move(info));
+    }
+    if (st.broken) return result;
+    read_other_files(st);
     std::set<std::string> from_document;
-    std::map<uint16_t, base_limits> bases;
-    build_images(parts, &bbs, &from_document, &bases, &result.problems);
-    cross_check(bbs, {&result.problems, &from_document});
+    for (int i = 0; i < 5; ++i)
+        if (st.parts.shared[i]) from_document.insert(shared_files[i].name);
+    if (st.parts.any_node) from_document.insert("NODE.CNF");
+    cross_check(bbs, {&result.problems, &from_document, &st.parts.document_of});
     if (any_error(result.problems)) return result;
-    if (parts.shared[1]) mark_changed_bases(bases);
+    if (st.parts.shared[1]) mark_changed_bases(st.bases);
 
     // The writers hand their files to the set; nothing is replaced before
     // every check has passed, and then all of them are, or none.
@@ -726,11 +923,10 @@ import_result import_documents(const std::vector<std::pair<std::string, json>>& 
     std::vector<named_file> to_write;
     std::vector<std::string> node_dirs;
     for (int i = 0; i < 5; ++i) {
-        if (!parts.shared[i]) continue;
+        if (!st.parts.shared[i]) continue;
         const char* name = shared_files[i].name;
         const std::string path = ctrl_dir_path() + name;
-        const bool unchanged = same_bytes(path, shared_image(i));
-        if (unchanged && !options.write_all) {
+        if (!options.write_all && same_bytes(path, shared_image(i))) {
             result.unchanged.push_back(name);
             continue;
         }
@@ -744,7 +940,7 @@ import_result import_documents(const std::vector<std::pair<std::string, json>>& 
     for (node_config& n : bbs.nodes) {
         const std::string label = node_label(n.node_num - 1);
         const std::string dir = node_dir_of(n.node_num);
-        if (same_bytes(dir + "NODE.CNF", node_cnf_image(n)) && !options.write_all) {
+        if (!options.write_all && same_bytes(dir + "NODE.CNF", node_cnf_image(n))) {
             result.unchanged.push_back(label);
             continue;
         }
@@ -756,7 +952,7 @@ import_result import_documents(const std::vector<std::pair<std::string, json>>& 
         if (!skip_dir_checks) node_dirs.push_back(dir);
         result.written.push_back(label);
     }
-    check_fingerprints(documents, to_write, options.force, &result.problems);
+    check_fingerprints(result.documents, to_write, options.force, &result.problems);
     std::vector<std::string> dirs = set.dirs_to_make();
     dirs.insert(dirs.end(), node_dirs.begin(), node_dirs.end());
     check_dirs_to_make(dirs, &result.problems);

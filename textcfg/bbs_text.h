@@ -4,6 +4,7 @@
 // through the writers.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,20 @@
 
 // The document's marker and the version of its layout.
 inline constexpr const char* DOCUMENT_FORMAT = "Brindlemar configuration";
-inline constexpr int DOCUMENT_VERSION = 1;
+// Version 2 writes a flag word as the list of its bits' names; version 1
+// (an object of "value" and "bits") is read as well.
+inline constexpr int DOCUMENT_VERSION = 2;
+
+// The limits a document is read under. The largest configuration the files
+// allow (every list at its limit, 250 nodes, every text at its full width in
+// the characters that take most room in JSON) exports to 250 MB (measured
+// with bench/make_largest_bbs --full); a document over twice that is no
+// configuration and is refused as it is read, before it fills the memory.
+// A configuration nests 6 levels deep and holds no text over 64 bytes.
+inline constexpr json_limits DOCUMENT_LIMITS = {512ull << 20, 64, 4096};
+
+// The fingerprints of the configuration files, by file name ("MAIN.CNF").
+using fingerprint_map = std::map<std::string, std::string>;
 
 // The configuration in memory: the five shared files in main_cfg, msgs_cfg,
 // file_cfg, xtrn_cfg and chat_cfg (as bcon holds them), the nodes here.
@@ -41,10 +55,26 @@ bool set_control_dir(const std::string& dir);
 // shorter or longer than its contents is reported too.
 void load_bbs(bbs_images* bbs, problem_list* problems, bool sizes);
 
-// The document of everything loaded (passwords left out with `redact`).
-json export_bbs(bbs_images& bbs, bool redact);
+// Writes the document of everything loaded into the sink (passwords left
+// out with `redact`, the fingerprints as its "fingerprints" when given).
+// False when the sink refused the text.
+bool export_bbs(bbs_images& bbs, bool redact, const text_sink& sink,
+                const fingerprint_map* fingerprints = nullptr);
+
 // The documents of one file each: "MAIN", "MSGS", ..., "NODE1", "NODE2" ...
-std::vector<std::pair<std::string, json>> export_split(bbs_images& bbs, bool redact);
+struct split_part {
+    std::string name;
+    int shared = -1;  // 0..4: MAIN.CNF .. CHAT.CNF; -1: a node
+    size_t node = 0;  // its place in bbs_images::nodes
+};
+std::vector<split_part> split_parts(const bbs_images& bbs);
+bool export_part(bbs_images& bbs, const split_part& part, bool redact, const text_sink& sink,
+                 const fingerprint_map* fingerprints = nullptr);
+
+// The fingerprints of the files load_bbs read, by their names in documents
+// (all of them, or those of one split part), as export records them.
+fingerprint_map read_fingerprints(const bbs_images& bbs);
+fingerprint_map read_fingerprints(const bbs_images& bbs, const split_part& part);
 
 // Checks the loaded images as the editors would (values, references by
 // index, the nodes' numbers), adding what it finds to problems.
@@ -56,17 +86,28 @@ struct import_options {
     bool force = false;      // overwrite files changed since the document was exported
 };
 
+// What a document held besides the files.
+struct document_info {
+    std::string name;              // as the messages name it
+    fingerprint_map fingerprints;  // its "fingerprints", when it has them
+    bool has_fingerprints = false;
+};
+
 struct import_result {
+    std::vector<document_info> documents;
     problem_list problems;
     std::vector<std::string> written;    // files replaced (old contents kept as .CNB)
     std::vector<std::string> unchanged;  // files of the document that already hold it
 };
 
-// Imports documents (each with its name for the messages): every file they
-// hold is checked against the rest of the BBS, against the fingerprints the
+// Imports the documents in the files named ("-" is the standard input),
+// reading each as a stream straight into the images: every file they hold
+// is checked against the rest of the BBS, against the fingerprints the
 // documents recorded at export (unless force), and every directory the new
 // files need is checked to be makeable; when nothing is wrong the changed
 // files are replaced all or none (a set of the writers' files). With any
 // problem nothing is written.
-import_result import_documents(const std::vector<std::pair<std::string, json>>& documents,
-                               import_options options);
+import_result import_documents(const std::vector<std::string>& paths, import_options options);
+
+// The name a document's file has in the messages.
+std::string document_name(const std::string& path);

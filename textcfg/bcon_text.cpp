@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "textcfg/bbs_text.h"
 #include "brindle_version.h"
 #include "textcfg/import_guard.h"
+#include "textcfg/schema.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ const char* const usage_text =
     "usage: bcon-text export [--redact] [-o FILE | --split DIR] [ctrl_dir]\n"
     "       bcon-text check [-q] [ctrl_dir]\n"
     "       bcon-text import [--dry-run] [--all] [--force] [--no-dirs] [--no-status] ctrl_dir FILE...\n"
+    "       bcon-text schema\n"
     "       bcon-text VERB --help\n"
     "       bcon-text --help | --version\n"
     "\n"
@@ -40,9 +43,10 @@ const char* const export_help =
     "Writes the whole configuration as one JSON document (on standard output, or\n"
     "into FILE), or with --split one document per file into DIR (MAIN.json,\n"
     "MSGS.json, FILE.json, XTRN.json, CHAT.json, NODE1.json, ...). Fields carry\n"
-    "the names of the code, lists are arrays, flag words give their value and the\n"
-    "names of their bits, texts are UTF-8. Keys keep the order of the file, so two\n"
-    "exports compare line by line.\n"
+    "the names of the code, lists are arrays, a flag word is the list of the\n"
+    "names of its set bits, texts are UTF-8. Keys keep the order of the file\n"
+    "(each record starts with its code and name), so two exports compare line\n"
+    "by line.\n"
     "\n"
     "  --redact   leave out sys_password, new_password and new_magic_word (an\n"
     "             import then keeps the values the files hold)\n"
@@ -64,6 +68,17 @@ const char* const check_help =
     "Exit status: 0 no file missing or damaged (warnings may be printed); 1 a\n"
     "file is missing, damaged, or holds values bcon would not accept; 2 wrong\n"
     "usage; 3 another program holds the configuration lock.\n";
+
+const char* const schema_help =
+    "usage: bcon-text schema\n"
+    "\n"
+    "Prints the JSON Schema (draft 2020-12) of the documents export writes:\n"
+    "every key with its type, its width or range, the names of the bits of each\n"
+    "flag word, and the editors' rules (upper case, internal codes). Editors use\n"
+    "it to check and complete a document while it is typed. It is made from the\n"
+    "same description of the files that export, check and import use. What it\n"
+    "cannot say (references between records, a node's number against MAIN.CNF,\n"
+    "unique sub-board slots) import still checks.\n";
 
 const char* const import_help =
     "usage: bcon-text import [--dry-run] [--all] [--force] [--no-dirs] [--no-status] ctrl_dir FILE...\n"
@@ -127,18 +142,27 @@ bool choose_control_dir(const std::string& dir) {
     return false;
 }
 
-// Writes text into a file only its owner can read (the configuration holds
-// passwords).
-bool write_private_file(const std::string& path, const std::string& text) {
+// Writes a document into a file only its owner can read (the configuration
+// holds passwords), as `write` hands it to the sink.
+bool write_private_file(const std::string& path, const std::function<bool(const text_sink&)>& write) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     std::error_code ec;
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::replace, ec);
-    out << text;
+    const text_sink sink = [&](std::string_view text) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return out.good();
+    };
+    const bool written = write(sink);
     out.close();
-    return !ec && out.good();
+    return written && !ec && out.good();
 }
+
+// Standard output as a sink: every piece checked.
+const text_sink stdout_sink = [](std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+};
 
 int run_export(const std::vector<std::string>& args) {
     if (wants_help(args)) return std::fputs(export_help, stdout), 0;
@@ -177,21 +201,28 @@ int run_export(const std::vector<std::string>& args) {
     if (!split_dir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(split_dir, ec);
-        for (const auto& [name, doc] : export_split(bbs, redact)) {
-            const std::string path = split_dir + "/" + name + ".json";
-            if (!write_private_file(path, doc.dump(2, ' ', false) + "\n")) {
+        for (const split_part& part : split_parts(bbs)) {
+            const std::string path = split_dir + "/" + part.name + ".json";
+            const fingerprint_map prints = read_fingerprints(bbs, part);
+            if (!write_private_file(path, [&](const text_sink& sink) {
+                    return export_part(bbs, part, redact, sink, &prints);
+                })) {
                 std::fprintf(stderr, "bcon-text: cannot write %s\n", path.c_str());
                 return 1;
             }
         }
         return 0;
     }
-    const std::string text = export_bbs(bbs, redact).dump(2, ' ', false) + "\n";
+    const fingerprint_map prints = read_fingerprints(bbs);
     if (output.empty()) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        const bool written = export_bbs(bbs, redact, stdout_sink, &prints);
+        if (std::fflush(stdout) != 0 || !written) {
+            std::fprintf(stderr, "bcon-text: cannot write the standard output: %s\n", std::strerror(errno));
+            return 1;
+        }
+        return 0;
     }
-    if (!write_private_file(output, text)) {
+    if (!write_private_file(output, [&](const text_sink& sink) { return export_bbs(bbs, redact, sink, &prints); })) {
         std::fprintf(stderr, "bcon-text: cannot write %s\n", output.c_str());
         return 1;
     }
@@ -232,26 +263,6 @@ int run_check(const std::vector<std::string>& args) {
     return failed ? 1 : 0;
 }
 
-bool read_document(const std::string& path, json* doc, std::string* error) {
-    std::ifstream file;
-    if (path != "-") {
-        file.open(path, std::ios::binary);
-        if (!file) {
-            *error = "cannot be read: " + std::string(std::strerror(errno));
-            return false;
-        }
-    }
-    std::istream& in = path == "-" ? std::cin : file;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    try {
-        *doc = json::parse(text);
-    } catch (const json::exception& e) {  // syntax, or a number too large for any type
-        *error = std::string("is not valid JSON: ") + e.what();
-        return false;
-    }
-    return true;
-}
-
 int run_import(const std::vector<std::string>& args) {
     if (wants_help(args)) return std::fputs(import_help, stdout), 0;
     import_options options;
@@ -274,32 +285,27 @@ int run_import(const std::vector<std::string>& args) {
     }
     if (positional.size() < 2) return usage_error("import: needs the control directory and a document");
     if (!choose_control_dir(positional[0])) return 2;
-    std::vector<std::pair<std::string, json>> documents;
-    bool unreadable = false;
-    for (size_t i = 1; i < positional.size(); ++i) {
-        json doc;
-        std::string error;
-        const std::string name = positional[i] == "-" ? "(standard input)" : positional[i];
-        if (!read_document(positional[i], &doc, &error)) {
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
-            unreadable = true;
-            continue;
-        }
-        documents.emplace_back(name, std::move(doc));
-    }
-    if (unreadable) {
-        std::fprintf(stderr, "bcon-text: nothing imported\n");
-        return 1;
-    }
+    const std::vector<std::string> paths(positional.begin() + 1, positional.end());
     dos_config_lock lock;
     if (const int busy = lock_configuration(lock, "bcon-text import", LOCK_WAIT_MS)) return busy;
-    const import_result result = import_documents(documents, options);
+    const import_result result = import_documents(paths, options);
     print_problems(result.problems, stderr);
     const char* verb = options.dry_run ? "would write" : "written";
     for (const std::string& f : result.written) std::printf("%s: %s\n", f.c_str(), verb);
     for (const std::string& f : result.unchanged) std::printf("%s: unchanged\n", f.c_str());
     if (any_error(result.problems)) {
         std::fprintf(stderr, "bcon-text: nothing imported\n");
+        return 1;
+    }
+    return 0;
+}
+
+int run_schema(const std::vector<std::string>& args) {
+    if (wants_help(args)) return std::fputs(schema_help, stdout), 0;
+    if (!args.empty()) return usage_error("schema: takes no arguments");
+    const std::string text = document_schema();
+    if (!stdout_sink(text) || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "bcon-text: cannot write the standard output: %s\n", std::strerror(errno));
         return 1;
     }
     return 0;
@@ -322,6 +328,7 @@ int main(int argc, char** argv) {
             if (args.front() == "export") return run_export(args);
             if (args.front() == "check") return run_check(args);
             if (args.front() == "import") return run_import(args);
+            if (args.front() == "schema") return run_schema(args);
         }
         std::fputs(usage_text, stdout);
         return 0;
@@ -329,6 +336,7 @@ int main(int argc, char** argv) {
     if (verb == "export") return run_export(args);
     if (verb == "check") return run_check(args);
     if (verb == "import") return run_import(args);
+    if (verb == "schema") return run_schema(args);
     if (!verb.empty() && verb[0] == '-') return usage_error("unknown option " + verb);
     return usage_error("unknown verb " + verb);
 }

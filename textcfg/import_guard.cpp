@@ -29,8 +29,8 @@ int lock_configuration(dos_config_lock& lock, const char* program, int wait_ms) 
     return 0;
 }
 
-json fingerprints_member(const std::vector<named_file>& files) {
-    json member = json::object();
+fingerprint_map fingerprints_member(const std::vector<named_file>& files) {
+    fingerprint_map member;
     for (const named_file& f : files) {
         file_fingerprint print;
         if (noted_fingerprint(f.path, &print)) member[f.name] = fingerprint_text(print);
@@ -52,26 +52,20 @@ void add_problem(problem_list* problems, const std::string& file, const std::str
 
 }  // namespace
 
-void check_fingerprints(const std::vector<std::pair<std::string, json>>& documents,
+void check_fingerprints(const std::vector<document_info>& documents,
                         const std::vector<named_file>& to_write, bool force, problem_list* problems) {
     std::set<std::string> reported;
-    for (const auto& [name, doc] : documents) {
-        if (!doc.is_object()) continue;
-        const auto member = doc.find(FINGERPRINTS_KEY);
-        if (member == doc.end()) continue;
-        if (!member->is_object()) {
-            add_problem(problems, name, FINGERPRINTS_KEY, "must be an object of file names and fingerprints");
-            continue;
-        }
-        for (auto it = member->begin(); it != member->end(); ++it) {
+    for (const document_info& doc : documents) {
+        if (!doc.has_fingerprints) continue;
+        for (const auto& [file, text] : doc.fingerprints) {
             file_fingerprint recorded;
-            if (!it->is_string() || !parse_fingerprint(it->get<std::string>(), &recorded)) {
-                add_problem(problems, name, std::string(FINGERPRINTS_KEY) + "." + it.key(),
+            if (!parse_fingerprint(text, &recorded)) {
+                add_problem(problems, doc.name, std::string(FINGERPRINTS_KEY) + "." + file,
                             "is not a fingerprint (\"size:hash\" as export writes it)");
                 continue;
             }
             for (const named_file& f : to_write) {
-                if (f.name != it.key() || reported.count(f.name)) continue;
+                if (f.name != file || reported.count(f.name)) continue;
                 if (fingerprint_file(f.path) == recorded) continue;
                 reported.insert(f.name);
                 add_problem(problems, f.name, "",

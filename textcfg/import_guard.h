@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dosfs/dosfs_config_lock.h"
+#include "textcfg/bbs_text.h"
 #include "textcfg/json_walkers.h"
 #include "textcfg/problems.h"
 
@@ -32,14 +33,14 @@ struct named_file {
 
 // The "fingerprints" member of an export: the fingerprint of each file, as
 // it was read (the readers noted them), by the file's name.
-json fingerprints_member(const std::vector<named_file>& files);
+fingerprint_map fingerprints_member(const std::vector<named_file>& files);
 
 // Compares the fingerprints the documents recorded with the files that the
 // import is about to replace. A file that changed since the export is a
 // problem (a warning with force); a member that is not an object of
 // fingerprint texts is a problem of its document. Documents without the
 // member check nothing.
-void check_fingerprints(const std::vector<std::pair<std::string, json>>& documents,
+void check_fingerprints(const std::vector<document_info>& documents,
                         const std::vector<named_file>& to_write, bool force, problem_list* problems);
 
 // Checks that every directory of dirs (in the order they would be made,

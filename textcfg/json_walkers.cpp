@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "textcfg/config_walks.h"
+#include "cnf/config_walks.h"
 #include "textcfg/text_codec.h"
 
 // ---- Problems --------------------------------------------------------------------
 
 std::string problem_line(const problem& p) {
-    std::string line = p.file + ": ";
+    std::string line = p.file;
+    if (p.line > 0) line += ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
+    line += ": ";
     if (p.offset >= 0) {
         line += "offset " + std::to_string(p.offset);
         line += p.where.empty() ? ": " : " (" + p.where + "): ";
@@ -33,251 +35,21 @@ std::string hex_text(uint32_t value) {
     return text;
 }
 
-// The names of the bits set in value: named bits by name, others as
-// hexadecimal numbers, lowest bit first.
-json bit_names(uint32_t value, const bit_name* names) {
-    json list = json::array();
-    for (int b = 0; b < 32; ++b) {
-        uint32_t bit = 1u << b;
-        if (!(value & bit)) continue;
-        const bit_name* n = names;
-        while (n->name && n->bit != bit) ++n;
-        list.push_back(n->name ? std::string(n->name) : hex_text(bit));
-    }
-    return list;
-}
-
 uint32_t width_max(size_t width) {
     return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
 }
 
-}  // namespace
+// Problems beyond this many end the reading of a document: a document
+// that far off is no configuration, and the list must stay bounded.
+constexpr size_t MAX_PROBLEMS = 1000;
 
-// ---- Writing JSON ------------------------------------------------------------------
-
-void json_writer::put(const char* key, json value) {
-    if (key)
-        (*current_)[key] = std::move(value);
-    else
-        current_->push_back(std::move(value));
+bool is_head_code(const char* key) { return std::strcmp(key, "code") == 0; }
+bool is_head_name(const char* key) {
+    return std::strcmp(key, "name") == 0 || std::strcmp(key, "long_name") == 0 ||
+           std::strcmp(key, "id") == 0;
 }
 
-void json_writer::nest(const char* key, json container, const std::function<void()>& fill) {
-    json* outer = current_;
-    current_ = &container;
-    fill();
-    current_ = outer;
-    put(key, std::move(container));
-}
-
-void json_writer::text(const char* key, char* field, size_t width, text_rule rule) {
-    if (redact_ && rule.kind == TEXT_SECRET) return;
-    put(key, field_to_utf8(field, width));
-}
-
-void json_writer::number(const char* key, uint8_t& value, uint32_t, uint32_t) { put(key, value); }
-void json_writer::number(const char* key, uint16_t& value, uint32_t, uint32_t) { put(key, value); }
-void json_writer::number(const char* key, uint32_t& value, uint32_t, uint32_t) { put(key, value); }
-
-void json_writer::flags(const char* key, uint32_t& value, size_t, flag_rule rule) {
-    json word = json::object();
-    word["value"] = value;
-    word["bits"] = bit_names(value, rule.names);
-    put(key, std::move(word));
-}
-
-void json_writer::index(const char* key, uint16_t& value, size_t, const char*, long) {
-    put(key, value);
-}
-
-void json_writer::object(const char* key, const std::function<void()>& fields) {
-    nest(key, json::object(), fields);
-}
-
-void json_writer::fixed_array(const char* key, size_t n, const std::function<void(size_t)>& item) {
-    nest(key, json::array(), [&] {
-        for (size_t i = 0; i < n; ++i) item(i);
-    });
-}
-
-void json_writer::list(const char* key, size_t count, size_t,
-                       const std::function<bool(size_t)>&, const std::function<void(size_t)>& item) {
-    nest(key, json::array(), [&] {
-        for (size_t i = 0; i < count; ++i) {
-            // Records are objects; walk_list's items open their own.
-            json record = json::object();
-            json* outer = current_;
-            current_ = &record;
-            item(i);
-            current_ = outer;
-            current_->push_back(std::move(record));
-        }
-    });
-}
-
-void json_writer::bytes_after_text(const char* key, char* field, size_t width) {
-    // The reader ends the field at its last byte, so bytes up to width-2
-    // can follow the text's NUL.
-    size_t length = strnlen(field, width);
-    size_t end = width - 1;
-    while (end > length + 1 && field[end - 1] == '\0') --end;
-    if (end <= length + 1) return;
-    std::string digits;
-    for (size_t i = length + 1; i < end; ++i) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02X", static_cast<uint8_t>(field[i]));
-        digits += pair;
-    }
-    put(key, digits);
-}
-
-// ---- Reading JSON ------------------------------------------------------------------
-
-json_reader::json_reader(const json& root, const std::string& file, problem_list* problems,
-                         bool offsets)
-    : file_(file), problems_(problems), offsets_(offsets) {
-    stack_.push_back({&root, "", {}});
-    if (!root.is_object()) {
-        report(nullptr, -1, "is not a JSON object");
-        stack_.back().value = nullptr;
-    }
-}
-
-void json_reader::finish() {
-    check_unknown_keys();
-}
-
-std::string json_reader::place(const char* key) const {
-    if (!key) return element_path_;
-    const std::string& path = stack_.back().path;
-    return path.empty() ? key : path + "." + key;
-}
-
-void json_reader::report(const char* key, long offset, const std::string& what) {
-    problem p;
-    p.file = file_;
-    p.offset = offsets_ ? offset : -1;
-    p.where = place(key);
-    p.what = what;
-    problems_->push_back(std::move(p));
-}
-
-const json* json_reader::find(const char* key, bool optional) {
-    if (!key) return element_;
-    level& l = stack_.back();
-    if (!l.value) return nullptr;
-    l.keys.push_back(key);
-    auto it = l.value->find(key);
-    if (it == l.value->end()) {
-        if (!optional) report(key, offset_, "missing");
-        return nullptr;
-    }
-    return &*it;
-}
-
-void json_reader::check_unknown_keys() {
-    const level& l = stack_.back();
-    if (!l.value || !l.value->is_object()) return;
-    for (auto it = l.value->begin(); it != l.value->end(); ++it) {
-        const std::string& key = it.key();
-        if (std::any_of(l.keys.begin(), l.keys.end(), [&](const char* k) { return key == k; }))
-            continue;
-        problem p;
-        p.file = file_;
-        p.where = l.path.empty() ? it.key() : l.path + "." + it.key();
-        p.what = "unknown key (no such field)";
-        problems_->push_back(std::move(p));
-    }
-}
-
-void json_reader::text(const char* key, char* field, size_t width, text_rule rule) {
-    const long at = offset_;
-    offset_ += static_cast<long>(width);
-    const json* v = find(key, rule.kind == TEXT_SECRET);
-    if (!v) return;
-    if (!v->is_string()) {
-        report(key, at, "must be a text in double quotes");
-        return;
-    }
-    std::string bytes, why;
-    if (!utf8_to_cp437(v->get_ref<const std::string&>(), &bytes, &why)) {
-        report(key, at, why);
-        return;
-    }
-    const size_t room = rule.max_length < width ? rule.max_length : width;
-    if (bytes.size() > room) {
-        report(key, at, std::to_string(bytes.size()) + " characters; at most " +
-                            std::to_string(room) + " fit");
-        return;
-    }
-    const bool upper = rule.kind != TEXT_PLAIN;
-    if (upper && std::any_of(bytes.begin(), bytes.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
-        report(key, at, "must be in upper case, as bcon stores it");
-        return;
-    }
-    const bool code = rule.kind == TEXT_CODE || (rule.kind == TEXT_CODE_OR_EMPTY && !bytes.empty());
-    if (code && !code_valid(bytes.c_str())) {
-        report(key, at, bytes.empty() ? "an internal code cannot be empty"
-                                      : "not a valid internal code (no blanks or \\/.|<>*?+[]:=\";,)");
-        return;
-    }
-    std::memset(field, 0, width);
-    std::memcpy(field, bytes.data(), bytes.size());
-}
-
-bool json_reader::whole_number(const char* key, const json& v, uint32_t max, uint32_t* out) {
-    const long at = offset_;
-    if (!v.is_number_integer()) {
-        report(key, at, "must be a whole number");
-        return false;
-    }
-    if (v.is_number_integer() && !v.is_number_unsigned()) {
-        report(key, at, "must not be negative");
-        return false;
-    }
-    uint64_t n = v.get<uint64_t>();
-    if (n > max) {
-        report(key, at, std::to_string(n) + " is too large (at most " + std::to_string(max) + ")");
-        return false;
-    }
-    *out = static_cast<uint32_t>(n);
-    return true;
-}
-
-bool json_reader::number_in_range(const char* key, uint32_t min, uint32_t max, size_t width,
-                                  uint32_t* out) {
-    const long at = offset_;
-    const json* v = find(key);
-    bool ok = false;
-    if (v && whole_number(key, *v, width_max(width), out)) {
-        if (*out < min || *out > max)
-            report(key, at, std::to_string(*out) + " is out of range (" + std::to_string(min) +
-                                " to " + std::to_string(max) + ")");
-        else
-            ok = true;
-    }
-    offset_ += static_cast<long>(width);
-    return ok;
-}
-
-void json_reader::number(const char* key, uint8_t& value, uint32_t min, uint32_t max) {
-    uint32_t n = 0;
-    if (number_in_range(key, min, max, 1, &n)) value = static_cast<uint8_t>(n);
-}
-
-void json_reader::number(const char* key, uint16_t& value, uint32_t min, uint32_t max) {
-    uint32_t n = 0;
-    if (number_in_range(key, min, max, 2, &n)) value = static_cast<uint16_t>(n);
-}
-
-void json_reader::number(const char* key, uint32_t& value, uint32_t min, uint32_t max) {
-    uint32_t n = 0;
-    if (number_in_range(key, min, max, 4, &n)) value = n;
-}
-
-namespace {
-
-// The bit a name in a "bits" list stands for: a name of the table or a
+// The bit a name in a list of bits stands for: a name of the table or a
 // hexadecimal number of one or more bits. False when it is neither.
 bool bit_of_name(const std::string& text, const bit_name* names, uint32_t* bits) {
     for (const bit_name* n = names; n->name; ++n)
@@ -301,170 +73,914 @@ bool bit_of_name(const std::string& text, const bit_name* names, uint32_t* bits)
     return true;
 }
 
+void store(void* at, size_t width, uint32_t value) {
+    switch (width) {
+    case 1: *static_cast<uint8_t*>(at) = static_cast<uint8_t>(value); break;
+    case 2: *static_cast<uint16_t*>(at) = static_cast<uint16_t>(value); break;
+    default: *static_cast<uint32_t*>(at) = value; break;
+    }
+}
+
 }  // namespace
 
-void json_reader::flags(const char* key, uint32_t& value, size_t width, flag_rule rule) {
-    const long at = offset_;
-    offset_ += static_cast<long>(width);
-    const json* v = find(key);
-    if (!v) return;
-    if (!v->is_object()) {
-        report(key, at, "must be an object with \"value\" and/or \"bits\"");
-        return;
+// ---- The editors' rules ----------------------------------------------------------
+
+std::string text_problem(const std::string& bytes, size_t width, text_rule rule) {
+    const size_t room = rule.max_length < width ? rule.max_length : width;
+    if (bytes.size() > room)
+        return std::to_string(bytes.size()) + " characters; at most " + std::to_string(room) + " fit";
+    const bool upper = rule.kind != TEXT_PLAIN;
+    if (upper && std::any_of(bytes.begin(), bytes.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        return "must be in upper case, as bcon stores it";
+    const bool code = rule.kind == TEXT_CODE || (rule.kind == TEXT_CODE_OR_EMPTY && !bytes.empty());
+    if (code && !code_valid(bytes.c_str()))
+        return bytes.empty() ? "an internal code cannot be empty"
+                             : "not a valid internal code (no blanks or \\/.|<>*?+[]:=\";,)";
+    return "";
+}
+
+std::string range_problem(uint32_t value, uint32_t min, uint32_t max) {
+    if (value >= min && value <= max) return "";
+    return std::to_string(value) + " is out of range (" + std::to_string(min) + " to " +
+           std::to_string(max) + ")";
+}
+
+std::string flags_problem(uint32_t bits, size_t width, flag_rule rule) {
+    if (bits > width_max(width)) return "bits beyond the field's " + std::to_string(8 * width) + " bits";
+    if (bits & ~rule.allowed) return "bits " + hex_text(bits & ~rule.allowed) + " are not used here";
+    return "";
+}
+
+std::string index_problem(uint32_t value, size_t count, const char* list_key, long none) {
+    if (value < count) return "";
+    if (static_cast<long>(value) == none) return "";
+    if (none == INDEX_NONE_WHEN_EMPTY && count == 0 && value == 0) return "";
+    return std::to_string(value) + " names no record of " + list_key + " (" + std::to_string(count) +
+           " there)";
+}
+
+// ---- JSON text ---------------------------------------------------------------------
+
+namespace {
+constexpr size_t SINK_BLOCK = 1 << 16;
+}
+
+void json_text::put(std::string_view text) { buffer_.append(text); }
+
+void json_text::flush_if_full() {
+    if (buffer_.size() < SINK_BLOCK) return;
+    if (!failed_ && !sink_(buffer_)) failed_ = true;
+    buffer_.clear();
+}
+
+void json_text::member(const char* key) {
+    if (!empty_.empty()) {
+        put(empty_.back() ? "\n" : ",\n");
+        empty_.back() = false;
+        buffer_.append(2 * empty_.size(), ' ');
     }
-    bool ok = true;
-    bool have_value = false, have_bits = false;
-    uint32_t from_value = 0, from_bits = 0;
-    for (auto it = v->begin(); it != v->end(); ++it) {
-        if (it.key() == "value") {
-            have_value = whole_number(key, *it, width_max(width), &from_value);
-            ok = ok && have_value;
-        } else if (it.key() == "bits") {
-            have_bits = it->is_array();
-            if (!have_bits) {
-                report(key, at, "\"bits\" must be a list of bit names");
-                ok = false;
-                continue;
+    if (key) {
+        quoted(key);
+        put(": ");
+    }
+}
+
+void json_text::quoted(std::string_view utf8) {
+    buffer_ += '"';
+    for (char c : utf8) {
+        switch (c) {
+        case '"': put("\\\""); break;
+        case '\\': put("\\\\"); break;
+        case '\b': put("\\b"); break;
+        case '\f': put("\\f"); break;
+        case '\n': put("\\n"); break;
+        case '\r': put("\\r"); break;
+        case '\t': put("\\t"); break;
+        default:
+            if (static_cast<uint8_t>(c) < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+                put(escape);
+            } else {
+                buffer_ += c;
             }
-            for (const json& name : *it) {
-                uint32_t bit = 0;
-                if (!name.is_string() || !bit_of_name(name.get<std::string>(), rule.names, &bit)) {
-                    report(key, at, "unknown bit name " + name.dump());
-                    ok = false;
-                }
-                from_bits |= bit;
-            }
-        } else {
-            report(key, at, "unknown key \"" + it.key() + "\" (only \"value\" and \"bits\")");
-            ok = false;
         }
     }
-    if (!ok) return;
-    if (!have_value && !have_bits) {
-        report(key, at, "needs \"value\" or \"bits\"");
-        return;
-    }
-    if (have_value && have_bits && from_value != from_bits) {
-        report(key, at, "\"value\" " + hex_text(from_value) + " and \"bits\" " +
-                            hex_text(from_bits) + " disagree (give one, or both alike)");
-        return;
-    }
-    uint32_t bits = have_value ? from_value : from_bits;
-    if (bits > width_max(width)) {
-        report(key, at, "bits beyond the field's " + std::to_string(8 * width) + " bits");
-        return;
-    }
-    if (bits & ~rule.allowed) {
-        report(key, at, "bits " + hex_text(bits & ~rule.allowed) + " are not used here");
-        return;
-    }
-    value = bits;
+    buffer_ += '"';
 }
 
-void json_reader::index(const char* key, uint16_t& value, size_t count, const char* list_key,
-                        long none) {
-    const long at = offset_;
-    uint32_t n = 0;
-    if (!number_in_range(key, 0, 0xFFFF, 2, &n)) return;
-    if (n >= count && static_cast<long>(n) != none) {
-        report(key, at, std::to_string(n) + " names no record of " + list_key + " (" +
-                            std::to_string(count) + " there)");
+void json_text::begin_object(const char* key) {
+    member(key);
+    put("{");
+    empty_.push_back(true);
+}
+
+void json_text::end_object() {
+    const bool was_empty = empty_.back();
+    empty_.pop_back();
+    if (!was_empty) {
+        put("\n");
+        buffer_.append(2 * empty_.size(), ' ');
+    }
+    put("}");
+    flush_if_full();
+}
+
+void json_text::begin_array(const char* key) {
+    member(key);
+    put("[");
+    empty_.push_back(true);
+}
+
+void json_text::end_array() {
+    const bool was_empty = empty_.back();
+    empty_.pop_back();
+    if (!was_empty) {
+        put("\n");
+        buffer_.append(2 * empty_.size(), ' ');
+    }
+    put("]");
+    flush_if_full();
+}
+
+void json_text::string(const char* key, std::string_view utf8) {
+    member(key);
+    quoted(utf8);
+}
+
+void json_text::number(const char* key, uint64_t value) {
+    member(key);
+    put(std::to_string(value));
+}
+
+bool json_text::finish() {
+    put("\n");
+    if (!failed_ && !buffer_.empty() && !sink_(buffer_)) failed_ = true;
+    buffer_.clear();
+    return !failed_;
+}
+
+// ---- Writing JSON ------------------------------------------------------------------
+
+bool json_writer::wanted(const char* key, bool is_text) const {
+    if (record_depth_ != depth_ || !key) return pass_ == REST_PASS;
+    const bool code = is_text && is_head_code(key);
+    const bool name = is_text && is_head_name(key);
+    switch (pass_) {
+    case CODE_PASS: return code;
+    case NAME_PASS: return name;
+    default: return !code && !name;
+    }
+}
+
+bool json_writer::composite_wanted() const { return pass_ == REST_PASS || record_depth_ != depth_; }
+
+void json_writer::text(const char* key, char* field, size_t width, text_rule rule) {
+    if (redact_ && rule.kind == TEXT_SECRET) return;
+    if (!wanted(key, true)) return;
+    out_.string(key, field_to_utf8(field, width));
+}
+
+void json_writer::number(const char* key, uint8_t& value, uint32_t, uint32_t) {
+    if (wanted(key, false)) out_.number(key, value);
+}
+void json_writer::number(const char* key, uint16_t& value, uint32_t, uint32_t) {
+    if (wanted(key, false)) out_.number(key, value);
+}
+void json_writer::number(const char* key, uint32_t& value, uint32_t, uint32_t) {
+    if (wanted(key, false)) out_.number(key, value);
+}
+
+void json_writer::put_flags(const char* key, uint32_t value, const bit_name* names) {
+    if (!wanted(key, false)) return;
+    out_.begin_array(key);
+    for (int b = 0; b < 32; ++b) {
+        const uint32_t bit = 1u << b;
+        if (!(value & bit)) continue;
+        const bit_name* n = names;
+        while (n->name && n->bit != bit) ++n;
+        out_.string(nullptr, n->name ? std::string(n->name) : hex_text(bit));
+    }
+    out_.end_array();
+}
+
+void json_writer::flags(const char* key, uint8_t& value, flag_rule rule) { put_flags(key, value, rule.names); }
+void json_writer::flags(const char* key, uint16_t& value, flag_rule rule) { put_flags(key, value, rule.names); }
+void json_writer::flags(const char* key, uint32_t& value, flag_rule rule) { put_flags(key, value, rule.names); }
+
+void json_writer::index(const char* key, uint16_t& value, size_t, const char*, long) {
+    if (wanted(key, false)) out_.number(key, value);
+}
+
+void json_writer::label(const char* key, size_t value, size_t) {
+    if (wanted(key, false)) out_.number(key, value);
+}
+
+void json_writer::object(const char* key, const std::function<void()>& fields) {
+    if (!composite_wanted()) return;
+    out_.begin_object(key);
+    ++depth_;
+    fields();
+    --depth_;
+    out_.end_object();
+}
+
+void json_writer::fixed_array(const char* key, size_t n, const std::function<void(size_t)>& item) {
+    if (!composite_wanted()) return;
+    out_.begin_array(key);
+    ++depth_;
+    for (size_t i = 0; i < n; ++i) item(i);
+    --depth_;
+    out_.end_array();
+}
+
+void json_writer::list(const char* key, size_t count, size_t,
+                       const std::function<bool(size_t)>&, const std::function<void(size_t)>& item) {
+    if (!composite_wanted()) return;
+    out_.begin_array(key);
+    const pass_t outer_pass = pass_;
+    const int outer_record = record_depth_;
+    depth_ += 2;
+    record_depth_ = depth_;
+    for (size_t i = 0; i < count; ++i) {
+        out_.begin_object(nullptr);
+        for (pass_t p : {CODE_PASS, NAME_PASS, REST_PASS}) {
+            pass_ = p;
+            item(i);
+        }
+        out_.end_object();
+    }
+    depth_ -= 2;
+    pass_ = outer_pass;
+    record_depth_ = outer_record;
+    out_.end_array();
+}
+
+void json_writer::bytes_after_text(const char* key, char* field, size_t width) {
+    if (!wanted(key, false)) return;
+    // The reader ends the field at its last byte, so bytes up to width-2
+    // can follow the text's NUL.
+    size_t length = strnlen(field, width);
+    size_t end = width - 1;
+    while (end > length + 1 && field[end - 1] == '\0') --end;
+    if (end <= length + 1) return;
+    std::string digits;
+    for (size_t i = length + 1; i < end; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", static_cast<uint8_t>(field[i]));
+        digits += pair;
+    }
+    out_.string(key, digits);
+}
+
+// ---- Reading JSON ------------------------------------------------------------------
+
+json_reader::json_reader(json_stream& in, const std::string& file, const std::string& part,
+                         problem_list* problems)
+    : in_(in), file_(file), part_(part), problems_(problems) {}
+
+bool json_reader::stopped() const { return in_.failed() || problems_->size() >= MAX_PROBLEMS; }
+
+std::string json_reader::place(const char* key) const {
+    if (!key) return path_;
+    return path_.empty() ? key : path_ + "." + key;
+}
+
+void json_reader::enter(const char* key) {
+    if (!key) return;
+    if (!path_.empty()) path_ += '.';
+    path_ += key;
+}
+
+void json_reader::enter_index(size_t i) {
+    path_ += '[';
+    path_ += std::to_string(i);
+    path_ += ']';
+}
+
+void json_reader::report_at(long line, long column, const std::string& where, const std::string& what) {
+    if (problems_->size() >= MAX_PROBLEMS) return;
+    problem p;
+    p.file = file_;
+    p.line = line;
+    p.column = column;
+    p.where = part_.empty() ? where : where.empty() ? part_ : part_ + ": " + where;
+    p.what = problems_->size() + 1 == MAX_PROBLEMS ? what + " (and more: too many problems, reading stopped)"
+                                                   : what;
+    problems_->push_back(std::move(p));
+}
+
+void json_reader::report(const char* key, const std::string& what) {
+    report_at(value_line_, value_column_, place(key), what);
+}
+
+json_stream::kind json_reader::next_value() {
+    const json_stream::kind k = in_.next();
+    value_line_ = in_.line();
+    value_column_ = in_.column();
+    return k;
+}
+
+void json_reader::push_frame(mode_t mode) {
+    if (stack_.size() <= depth_) stack_.emplace_back();
+    frame& f = stack_[depth_++];
+    f.fields.clear();
+    f.mode = mode;
+    f.selected = nullptr;
+    f.have_after = false;
+}
+
+void json_reader::read(const std::function<void()>& walk) { read_object(walk); }
+
+bool json_reader::given(const char* key) const {
+    return std::find(top_keys_.begin(), top_keys_.end(), key) != top_keys_.end();
+}
+
+void json_reader::read_object(const std::function<void()>& walk) {
+    const json_stream::kind first = next_value();
+    if (first == json_stream::FAILED) return;
+    if (first != json_stream::OBJECT_BEGIN) {
+        report(nullptr, "must be an object { ... }");
+        in_.skip_value(first);
         return;
     }
-    value = static_cast<uint16_t>(n);
+    const bool root = depth_ == 0;
+    push_frame(BIND);
+    const size_t my_depth = depth_;
+    walk();
+    for (;;) {
+        if (stopped()) break;
+        const json_stream::kind k = in_.next();
+        if (k == json_stream::OBJECT_END || k != json_stream::KEY) break;
+        const long key_line = in_.line(), key_column = in_.column();
+        frame& fr = stack_[my_depth - 1];
+        auto it = std::find_if(fr.fields.begin(), fr.fields.end(),
+                               [&](const field& f) { return in_.text() == f.key; });
+        if (it == fr.fields.end()) {
+            report_at(key_line, key_column, place(in_.text().c_str()), "unknown key (no such field)");
+            in_.skip_value(next_value());
+            continue;
+        }
+        if (it->seen) {
+            report_at(key_line, key_column, place(it->key),
+                      "the key \"" + in_.text() + "\" is given twice in this object");
+            in_.skip_value(next_value());
+            continue;
+        }
+        it->seen = true;
+        if (it->kind != COMPOSITE) {
+            read_leaf(*it);
+            continue;
+        }
+        fr.mode = SELECT;
+        fr.selected = it->key;
+        walk();
+        stack_[my_depth - 1].mode = IGNORE;
+    }
+    frame& fr = stack_[my_depth - 1];
+    const long end_line = in_.line(), end_column = in_.column();
+    if (!stopped()) {
+        for (const field& f : fr.fields) {
+            const bool optional = (f.kind == TEXT && f.rule.kind == TEXT_SECRET) || f.kind == AFTER_TEXT ||
+                                  f.kind == LABEL;
+            if (!f.seen && !optional) report_at(end_line, end_column, place(f.key), "missing");
+        }
+        if (fr.have_after) apply_after_text(fr);
+    }
+    if (root) {
+        top_keys_.clear();
+        for (const field& f : fr.fields)
+            if (f.seen) top_keys_.push_back(f.key);
+    }
+    --depth_;
 }
+
+void json_reader::bind(const field& f) {
+    frame& fr = top();
+    fr.fields.push_back(f);
+    fr.fields.back().seen = false;
+}
+
+// In SELECT mode: whether this composite is the one to read now.
+bool json_reader::take_composite(const char* key) {
+    frame& fr = top();
+    if (fr.mode == BIND) {
+        field f{};
+        f.key = key;
+        f.kind = COMPOSITE;
+        bind(f);
+        return false;
+    }
+    if (fr.mode == ELEMENT && !key) {
+        fr.mode = IGNORE;
+        return true;
+    }
+    if (fr.mode == SELECT && key && fr.selected == key) {
+        fr.mode = IGNORE;
+        return true;
+    }
+    return false;
+}
+
+void json_reader::read_leaf(field& f) {
+    const size_t length = path_.size();
+    switch (f.kind) {
+    case TEXT: read_text(f); break;
+    case NUMBER: {
+        uint32_t n = 0;
+        if (read_whole(width_max(f.width), &n, f.key)) {
+            const std::string why = range_problem(n, f.min, f.max);
+            if (why.empty())
+                store(f.at, f.width, n);
+            else
+                report(f.key, why);
+        }
+        break;
+    }
+    case FLAGS: read_flags(f); break;
+    case INDEX: {
+        uint32_t n = 0;
+        if (read_whole(0xFFFF, &n, f.key)) {
+            *static_cast<uint16_t*>(f.at) = static_cast<uint16_t>(n);
+            check_index(static_cast<uint16_t*>(f.at), f.key, f.list_key, f.none);
+        }
+        break;
+    }
+    case LABEL: {
+        uint32_t n = 0;
+        if (read_whole(0xFFFFFFFF, &n, f.key) && n != f.min)
+            report(f.key, std::to_string(n) + " is not the entry's place in the list (" +
+                              std::to_string(f.min) + "); leave it as export wrote it");
+        break;
+    }
+    case AFTER_TEXT: {
+        const json_stream::kind k = next_value();
+        if (k != json_stream::STRING) {
+            report(f.key, "must be pairs of hexadecimal digits");
+            in_.skip_value(k);
+            break;
+        }
+        frame& fr = top();
+        fr.after_digits = in_.text();
+        fr.after_field = static_cast<size_t>(&f - fr.fields.data());
+        fr.have_after = true;
+        break;
+    }
+    case COMPOSITE: break;
+    }
+    path_.resize(length);
+}
+
+void json_reader::read_text(field& f) {
+    const json_stream::kind k = next_value();
+    if (k != json_stream::STRING) {
+        if (k != json_stream::FAILED) report(f.key, "must be a text in double quotes");
+        in_.skip_value(k);
+        return;
+    }
+    std::string bytes, why;
+    if (!utf8_to_cp437(in_.text(), &bytes, &why)) {
+        report(f.key, why);
+        return;
+    }
+    why = text_problem(bytes, f.width, f.rule);
+    if (!why.empty()) {
+        report(f.key, why);
+        return;
+    }
+    char* field = static_cast<char*>(f.at);
+    std::memset(field, 0, f.width);
+    std::memcpy(field, bytes.data(), bytes.size());
+}
+
+bool json_reader::read_whole(uint32_t max, uint32_t* out, const char* key) {
+    const json_stream::kind k = next_value();
+    if (k == json_stream::FAILED) return false;
+    if (k != json_stream::NUMBER) {
+        report(key, "must be a whole number");
+        in_.skip_value(k);
+        return false;
+    }
+    const std::string& text = in_.text();
+    if (text.find_first_of(".eE") != std::string::npos) {
+        report(key, "must be a whole number");
+        return false;
+    }
+    if (text[0] == '-') {
+        report(key, "must not be negative");
+        return false;
+    }
+    uint64_t n = 0;
+    bool too_large = text.size() > 10;
+    for (char c : text) n = too_large ? n : n * 10 + static_cast<uint64_t>(c - '0');
+    if (too_large || n > max) {
+        report(key, text + " is too large (at most " + std::to_string(max) + ")");
+        return false;
+    }
+    *out = static_cast<uint32_t>(n);
+    return true;
+}
+
+void json_reader::read_flags(field& f) {
+    const json_stream::kind first = next_value();
+    const long line = value_line_, column = value_column_;
+    if (first == json_stream::FAILED) return;
+    bool ok = true;
+    uint32_t bits = 0;
+    auto read_names = [&] {  // after ARRAY_BEGIN: strings up to ARRAY_END
+        for (;;) {
+            const json_stream::kind k = next_value();
+            if (k == json_stream::ARRAY_END || k == json_stream::FAILED) return;
+            uint32_t bit = 0;
+            if (k != json_stream::STRING || !bit_of_name(in_.text(), f.flags.names, &bit)) {
+                report(f.key, k == json_stream::STRING ? "unknown bit name \"" + in_.text() + "\""
+                                                       : "a bit name must be a text in double quotes");
+                in_.skip_value(k);
+                ok = false;
+            }
+            bits |= bit;
+        }
+    };
+    if (first == json_stream::ARRAY_BEGIN) {
+        read_names();
+    } else if (first == json_stream::OBJECT_BEGIN) {
+        // The form of the first layout: {"value": n, "bits": [...]}, which
+        // must agree.
+        bool have_value = false, have_bits = false;
+        uint32_t from_value = 0;
+        for (;;) {
+            const json_stream::kind k = in_.next();
+            if (k != json_stream::KEY) break;
+            const std::string key = in_.text();
+            if (key == "value" && !have_value) {
+                have_value = read_whole(width_max(f.width), &from_value, f.key);
+                ok = ok && have_value;
+            } else if (key == "bits" && !have_bits) {
+                const json_stream::kind a = next_value();
+                have_bits = a == json_stream::ARRAY_BEGIN;
+                if (have_bits) {
+                    read_names();
+                } else {
+                    report(f.key, "\"bits\" must be a list of bit names");
+                    in_.skip_value(a);
+                    ok = false;
+                }
+            } else {
+                report(f.key, key == "value" || key == "bits"
+                                  ? "the key \"" + key + "\" is given twice in this object"
+                                  : "unknown key \"" + key + "\" (only \"value\" and \"bits\")");
+                in_.skip_value(next_value());
+                ok = false;
+            }
+        }
+        if (ok && !have_value && !have_bits) {
+            report_at(line, column, place(f.key), "needs \"value\" or \"bits\"");
+            ok = false;
+        }
+        if (ok && have_value && have_bits && from_value != bits) {
+            report_at(line, column, place(f.key),
+                      "\"value\" " + hex_text(from_value) + " and \"bits\" " + hex_text(bits) +
+                          " disagree (give one, or both alike)");
+            ok = false;
+        }
+        if (have_value && !have_bits) bits = from_value;
+    } else {
+        report(f.key, "must be a list of bit names [ ... ]");
+        in_.skip_value(first);
+        return;
+    }
+    if (!ok || in_.failed()) return;
+    const std::string why = flags_problem(bits, f.width, f.flags);
+    if (!why.empty()) {
+        report_at(line, column, place(f.key), why);
+        return;
+    }
+    store(f.at, f.width, bits);
+}
+
+void json_reader::check_index(uint16_t* at, const char* key, const char* list_key, long none) {
+    auto count = list_counts_.find(list_key);
+    if (count == list_counts_.end()) {
+        later_.push_back({at, list_key, none, place(key), value_line_, value_column_});
+        return;
+    }
+    const std::string why = index_problem(*at, count->second, list_key, none);
+    if (!why.empty()) report(key, why);
+}
+
+void json_reader::finish() {
+    for (const later_index& l : later_) {
+        auto count = list_counts_.find(l.list_key);
+        const std::string why =
+            index_problem(*l.at, count == list_counts_.end() ? 0 : count->second, l.list_key, l.none);
+        if (!why.empty()) report_at(l.line, l.column, l.where, why);
+    }
+    later_.clear();
+}
+
+void json_reader::apply_after_text(frame& fr) {
+    const field& f = fr.fields[fr.after_field];
+    const std::string& digits = fr.after_digits;
+    char* text = static_cast<char*>(f.at);
+    const size_t width = f.width;
+    const size_t length = strnlen(text, width);
+    const size_t room = width - 2 > length ? width - 2 - length : 0;
+    std::string why;
+    if (digits.size() % 2 != 0 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        why = "must be pairs of hexadecimal digits";
+    else if (digits.size() / 2 > room)
+        why = "holds more bytes than the field has after the text";
+    else if (length > 0 && length < width - 1 && text[length - 1] != '\\')
+        why = "needs a path that ends in a backslash";
+    if (!why.empty()) {
+        report(f.key, why);
+        return;
+    }
+    for (size_t i = 0; i < digits.size() / 2; ++i)
+        text[length + 1 + i] = static_cast<char>(std::stoul(digits.substr(2 * i, 2), nullptr, 16));
+}
+
+namespace {
+
+json_reader::field leaf(const char* key, json_reader::field_kind kind, void* at, size_t width) {
+    json_reader::field f{};
+    f.key = key;
+    f.kind = kind;
+    f.at = at;
+    f.width = width;
+    return f;
+}
+
+}  // namespace
+
+// A leaf in BIND mode is noted; with a null key in ELEMENT mode it is read
+// at once (an element of a fixed array).
+#define LEAF_BODY(make)                              \
+    frame& fr = top();                               \
+    if (fr.mode == BIND && key) {                    \
+        bind(make);                                  \
+    } else if (fr.mode == ELEMENT && !key) {         \
+        fr.mode = IGNORE;                            \
+        field f = make;                              \
+        read_leaf(f);                                \
+    }
+
+void json_reader::text(const char* key, char* field_at, size_t width, text_rule rule) {
+    field made = leaf(key, TEXT, field_at, width);
+    made.rule = rule;
+    LEAF_BODY(made)
+}
+
+void json_reader::number(const char* key, uint8_t& value, uint32_t min, uint32_t max) {
+    field made = leaf(key, NUMBER, &value, 1);
+    made.min = min, made.max = max;
+    LEAF_BODY(made)
+}
+
+void json_reader::number(const char* key, uint16_t& value, uint32_t min, uint32_t max) {
+    field made = leaf(key, NUMBER, &value, 2);
+    made.min = min, made.max = max;
+    LEAF_BODY(made)
+}
+
+void json_reader::number(const char* key, uint32_t& value, uint32_t min, uint32_t max) {
+    field made = leaf(key, NUMBER, &value, 4);
+    made.min = min, made.max = max;
+    LEAF_BODY(made)
+}
+
+void json_reader::flags(const char* key, uint8_t& value, flag_rule rule) {
+    field made = leaf(key, FLAGS, &value, 1);
+    made.flags = rule;
+    LEAF_BODY(made)
+}
+
+void json_reader::flags(const char* key, uint16_t& value, flag_rule rule) {
+    field made = leaf(key, FLAGS, &value, 2);
+    made.flags = rule;
+    LEAF_BODY(made)
+}
+
+void json_reader::flags(const char* key, uint32_t& value, flag_rule rule) {
+    field made = leaf(key, FLAGS, &value, 4);
+    made.flags = rule;
+    LEAF_BODY(made)
+}
+
+void json_reader::index(const char* key, uint16_t& value, size_t, const char* list_key, long none) {
+    field made = leaf(key, INDEX, &value, 2);
+    made.list_key = list_key;
+    made.none = none;
+    LEAF_BODY(made)
+}
+
+void json_reader::label(const char* key, size_t value, size_t count) {
+    field made = leaf(key, LABEL, nullptr, 0);
+    made.min = static_cast<uint32_t>(value);
+    made.max = static_cast<uint32_t>(count);
+    LEAF_BODY(made)
+}
+
+void json_reader::bytes_after_text(const char* key, char* field_at, size_t width) {
+    field made = leaf(key, AFTER_TEXT, field_at, width);
+    LEAF_BODY(made)
+}
+
+#undef LEAF_BODY
 
 void json_reader::object(const char* key, const std::function<void()>& fields) {
-    const json* v = find(key);
-    if (!v) return;
-    if (!v->is_object()) {
-        report(key, offset_, "must be an object { ... }");
-        return;
-    }
-    stack_.push_back({v, place(key), {}});
-    const json* outer_element = element_;
-    element_ = nullptr;
-    fields();
-    element_ = outer_element;
-    check_unknown_keys();
-    stack_.pop_back();
+    if (!take_composite(key)) return;
+    const size_t length = path_.size();
+    enter(key);
+    read_object(fields);
+    leave(length);
 }
 
 void json_reader::fixed_array(const char* key, size_t n, const std::function<void(size_t)>& item) {
-    const json* v = find(key);
-    if (!v) return;
-    if (!v->is_array() || v->size() != n) {
-        report(key, offset_, "must be a list of exactly " + std::to_string(n) + " entries");
+    if (!take_composite(key)) return;
+    const size_t length = path_.size();
+    enter(key);
+    const json_stream::kind first = next_value();
+    if (first != json_stream::ARRAY_BEGIN) {
+        if (first != json_stream::FAILED) report(nullptr, "must be a list of exactly " + std::to_string(n) + " entries");
+        in_.skip_value(first);
+        leave(length);
         return;
     }
-    const std::string path = place(key);
-    stack_.push_back({v, path, {}});
-    for (size_t i = 0; i < n; ++i) {
-        element_ = &(*v)[i];
-        element_path_ = path + "[" + std::to_string(i) + "]";
+    size_t i = 0;
+    for (;; ++i) {
+        if (stopped()) break;
+        const json_stream::kind k = in_.peek();
+        if (k == json_stream::ARRAY_END || k == json_stream::FAILED) {
+            in_.next();
+            break;
+        }
+        if (i >= n) {
+            in_.skip_value(next_value());
+            continue;
+        }
+        const size_t at = path_.size();
+        enter_index(i);
+        push_frame(ELEMENT);
         item(i);
+        if (top().mode == ELEMENT) in_.skip_value(next_value());  // the walk read nothing
+        --depth_;
+        leave(at);
     }
-    element_ = nullptr;
-    stack_.pop_back();
+    if (i != n && !in_.failed()) report(nullptr, "must be a list of exactly " + std::to_string(n) + " entries");
+    leave(length);
 }
 
 void json_reader::list(const char* key, size_t, size_t limit,
                        const std::function<bool(size_t)>& resize,
                        const std::function<void(size_t)>& item) {
-    const long at = offset_;
-    offset_ += 2;
-    const json* v = find(key);
-    if (!v) return;
-    if (!v->is_array()) {
-        report(key, at, "must be a list [ ... ]");
+    if (!take_composite(key)) return;
+    const bool top_level = depth_ == 1;
+    const size_t length = path_.size();
+    enter(key);
+    const json_stream::kind first = next_value();
+    if (first != json_stream::ARRAY_BEGIN) {
+        if (first != json_stream::FAILED) report(nullptr, "must be a list [ ... ]");
+        in_.skip_value(first);
+        leave(length);
         return;
     }
-    if (v->size() > limit) {
-        report(key, at, std::to_string(v->size()) + " records; at most " + std::to_string(limit));
-        return;
-    }
-    if (!resize(v->size())) {
-        report(key, at, "out of memory");
-        return;
-    }
-    const std::string path = place(key);
-    stack_.push_back({v, path, {}});
-    for (size_t i = 0; i < v->size(); ++i) {
-        const json& record = (*v)[i];
-        const std::string record_path = path + "[" + std::to_string(i) + "]";
-        if (!record.is_object()) {
-            element_path_ = record_path;
-            report(nullptr, offset_, "must be an object { ... }");
+    const long line = value_line_, column = value_column_;
+    size_t i = 0;
+    bool memory = true;
+    for (;; ++i) {
+        if (stopped()) break;
+        const json_stream::kind k = in_.peek();
+        if (k == json_stream::ARRAY_END || k == json_stream::FAILED) {
+            in_.next();
+            break;
+        }
+        if (i >= limit || !memory) {
+            in_.skip_value(next_value());
             continue;
         }
-        stack_.push_back({&record, record_path, {}});
-        item(i);
-        check_unknown_keys();
-        stack_.pop_back();
+        if (!resize(i + 1)) {
+            memory = false;
+            report(nullptr, "out of memory");
+            continue;
+        }
+        const size_t at = path_.size();
+        enter_index(i);
+        read_object([&] { item(i); });
+        leave(at);
     }
-    stack_.pop_back();
+    if (i > limit && !stopped())
+        report_at(line, column, path_, std::to_string(i) + " records; at most " + std::to_string(limit));
+    if (top_level) list_counts_[key] = std::min(i, limit);
+    leave(length);
 }
 
-void json_reader::bytes_after_text(const char* key, char* field, size_t width) {
-    const json* v = find(key, true);
-    if (!v) return;
+// ---- Checking an image -----------------------------------------------------------
+
+std::string image_checker::place(const char* key) const {
+    if (!key) return element_;
+    return path_.empty() ? key : path_ + "." + key;
+}
+
+void image_checker::report(const char* key, long offset, const std::string& what, bool warning) {
+    problem p;
+    p.file = file_;
+    p.offset = offset;
+    p.where = place(key);
+    p.what = what;
+    p.warning = warning;
+    problems_->push_back(std::move(p));
+}
+
+void image_checker::text(const char* key, char* field, size_t width, text_rule rule) {
+    const long at = offset_;
+    offset_ += static_cast<long>(width);
+    const std::string bytes(field, strnlen(field, width));
+    const std::string why = text_problem(bytes, width, rule);
+    if (!why.empty()) report(key, at, why);
+    // A field that keeps room for its NUL but has none in the file: the
+    // readers end it one byte short, and so does every save.
+    if (raw_ && rule.max_length < width && static_cast<size_t>(at) + width <= raw_->size() &&
+        std::memchr(raw_->data() + at, 0, width) == nullptr)
+        report(key, at,
+               "the text fills all " + std::to_string(width) +
+                   " bytes of its field with no NUL byte (written by another program); bcon and the "
+                   "BBS read it one character short, and the next save stores it so",
+               true);
+}
+
+void image_checker::check_number(const char* key, uint32_t value, uint32_t min, uint32_t max, size_t width) {
+    const long at = offset_;
+    offset_ += static_cast<long>(width);
+    const std::string why = range_problem(value, min, max);
+    if (!why.empty()) report(key, at, why);
+}
+
+void image_checker::number(const char* key, uint8_t& value, uint32_t min, uint32_t max) {
+    check_number(key, value, min, max, 1);
+}
+void image_checker::number(const char* key, uint16_t& value, uint32_t min, uint32_t max) {
+    check_number(key, value, min, max, 2);
+}
+void image_checker::number(const char* key, uint32_t& value, uint32_t min, uint32_t max) {
+    check_number(key, value, min, max, 4);
+}
+
+void image_checker::check_flags(const char* key, uint32_t value, size_t width, flag_rule rule) {
+    const long at = offset_;
+    offset_ += static_cast<long>(width);
+    const std::string why = flags_problem(value, width, rule);
+    if (!why.empty()) report(key, at, why);
+}
+
+void image_checker::flags(const char* key, uint8_t& value, flag_rule rule) { check_flags(key, value, 1, rule); }
+void image_checker::flags(const char* key, uint16_t& value, flag_rule rule) { check_flags(key, value, 2, rule); }
+void image_checker::flags(const char* key, uint32_t& value, flag_rule rule) { check_flags(key, value, 4, rule); }
+
+void image_checker::index(const char* key, uint16_t& value, size_t count, const char* list_key, long none) {
+    const long at = offset_;
+    offset_ += 2;
+    const std::string why = index_problem(value, count, list_key, none);
+    if (!why.empty()) report(key, at, why);
+}
+
+void image_checker::object(const char* key, const std::function<void()>& fields) {
+    const std::string outer = path_;
+    path_ = place(key);
+    fields();
+    path_ = outer;
+}
+
+void image_checker::fixed_array(const char* key, size_t n, const std::function<void(size_t)>& item) {
+    const std::string outer = path_;
+    const std::string base = place(key);
+    for (size_t i = 0; i < n; ++i) {
+        element_ = base + "[" + std::to_string(i) + "]";
+        path_ = element_;
+        item(i);
+    }
+    path_ = outer;
+}
+
+void image_checker::list(const char* key, size_t count, size_t limit, const std::function<bool(size_t)>&,
+                         const std::function<void(size_t)>& item) {
+    const long at = offset_;
+    offset_ += 2;
+    const std::string outer = path_;
+    const std::string base = place(key);
+    if (count > limit) report(key, at, std::to_string(count) + " records; at most " + std::to_string(limit));
+    for (size_t i = 0; i < count; ++i) {
+        path_ = base + "[" + std::to_string(i) + "]";
+        item(i);
+    }
+    path_ = outer;
+}
+
+void image_checker::bytes_after_text(const char* key, char* field, size_t width) {
     const long at = offset_ - static_cast<long>(width);
-    const std::string* digits = v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
-    size_t length = strnlen(field, width);
-    size_t room = width - 2 > length ? width - 2 - length : 0;
-    if (!digits || digits->size() % 2 != 0 ||
-        digits->find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-        report(key, at, "must be pairs of hexadecimal digits");
-        return;
-    }
-    if (digits->size() / 2 > room) {
-        report(key, at, "holds more bytes than the field has after the text");
-        return;
-    }
-    if (length > 0 && length < width - 1 && field[length - 1] != '\\') {
+    const size_t length = strnlen(field, width);
+    bool tail = false;
+    for (size_t i = length + 1; i + 1 < width; ++i) tail = tail || field[i] != '\0';
+    if (tail && length > 0 && length < width - 1 && field[length - 1] != '\\')
         report(key, at, "needs a path that ends in a backslash");
-        return;
-    }
-    for (size_t i = 0; i < digits->size() / 2; ++i)
-        field[length + 1 + i] = static_cast<char>(std::stoul(digits->substr(2 * i, 2), nullptr, 16));
 }

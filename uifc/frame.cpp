@@ -165,6 +165,7 @@ void bottom_line(uint8_t keys)
     };
     static const key_label entries[] = {
         {0, "F1 ", "Help  "},
+        {BOTTOM_REVIEW, "F2 ", "Review Changes  "},
         {BOTTOM_GET, "F5 ", "Get Item  "},
         {BOTTOM_PUT, "F6 ", "Put Item  "},
         {BOTTOM_INS, "INS ", "Add Item  "},

@@ -415,6 +415,8 @@ uint8_t bottom_keys(int mode)
         keys |= BOTTOM_GET;
     if (mode & UI_ALLOW_PUT)
         keys |= BOTTOM_PUT;
+    if (mode & UI_ALLOW_REVIEW)
+        keys |= BOTTOM_REVIEW;
     return keys;
 }
 
@@ -688,6 +690,10 @@ int list_menu(int mode, int left, int top, int width, int* cur, int* bar, const 
             break;
         case 0x3B:  // F1
             show_help();
+            break;
+        case 0x3C:  // F2
+            if (mode & UI_ALLOW_REVIEW)
+                return report(leave_with_action(w, RET_REVIEW, 0));
             break;
         case 0x3F:  // F5
             if ((mode & UI_ALLOW_GET) && on_item())

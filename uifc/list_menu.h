@@ -23,12 +23,14 @@ constexpr int UI_ALLOW_GET = 0x1000;           // F5 returns RET_GET
 constexpr int UI_ALLOW_PUT = 0x2000;           // F6 returns RET_PUT
 constexpr int UI_KEEP_IF_CHANGED = 0x4000;     // on ESC with changes set (no save-under) stay, inactive
 constexpr int UI_APPEND_LINE = 0x8000;         // a blank line after the last item (Ins appends)
+constexpr int UI_ALLOW_REVIEW = 0x10000;       // F2 returns RET_REVIEW (review the changes)
 
 // Results: -1 for ESC, otherwise the item index plus one action code.
 constexpr int RET_INSERT = 0x1000;
 constexpr int RET_DELETE = 0x2000;
 constexpr int RET_GET = 0x3000;
 constexpr int RET_PUT = 0x4000;
+constexpr int RET_REVIEW = 0x5000;
 constexpr int RET_ACTION_MASK = 0xF000;
 constexpr int RET_INDEX_MASK = 0x0FFF;
 
@@ -51,6 +53,7 @@ constexpr int OPT_LIST_TEXT_SIZE = 75;
 //   items  the item texts; the list ends at the first empty text or after
 //          LIST_MENU_MAX_ITEMS entries. Items are not modified.
 // Returns -1 for ESC (and for a failed screen save), else *cur plus
-// RET_INSERT/RET_DELETE/RET_GET/RET_PUT for Ins/Del/F5/F6 (nothing for Enter).
+// RET_INSERT/RET_DELETE/RET_GET/RET_PUT/RET_REVIEW for Ins/Del/F5/F6/F2
+// (nothing for Enter).
 int list_menu(int mode, int left, int top, int width, int* cur, int* bar,
               const char* title, const char* const* items);

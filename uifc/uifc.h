@@ -184,6 +184,7 @@ constexpr uint8_t BOTTOM_INS = 0x01;
 constexpr uint8_t BOTTOM_DEL = 0x02;
 constexpr uint8_t BOTTOM_GET = 0x04;  // F5
 constexpr uint8_t BOTTOM_PUT = 0x08;  // F6
+constexpr uint8_t BOTTOM_REVIEW = 0x10;  // F2
 // The bottom key line: F1 Help, then the keys of the set, then ESC Exit.
 void bottom_line(uint8_t keys);
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,44 @@ TEST_P(AreaLeave, EscOnSaveChangesStaysAndNoLeavesTheFilesAlone) {
     EXPECT_EQ(changes, 0);
     for (const char* file : area.files)
         EXPECT_EQ(file_bytes(std::string(file).replace(std::string(file).size() - 1, 1, "B")), "") << file;
+}
+
+// F2 at "Save Changes" lists what the save would write, by field name, and
+// ESC there comes back to the question.
+TEST_P(AreaLeave, F2AtSaveChangesListsTheChangeAndEscComesBackToTheQuestion) {
+    const area_case& area = GetParam();
+    const std::map<std::string, const char*> expected = {
+        {"command_shells", "shells: removed DEFAULT"},
+        {"external_programs", "daily_event: \"\" -> \"DAILY.BAT\""},
+        {"system", "bbs_name: \"New Brindlemar BBS\" -> \"Kept Name\""},
+        {"chat_features", "gurus: removed "},
+        {"networks", "qwk_default_tagline: "},
+        {"message_areas", "groups: removed "},
+        {"message_options", "max_qwk_msgs: 1000 -> 77"},
+        {"node", "node_name: "},
+        {"file_areas", "libs: removed "},
+        {"file_options", "min_free_disk_k: "},
+        {"text_file_sections", "text_sections: removed "},
+    };
+    area.change();
+    keys({KEY_ESC_CODE, KEY_F2});  // leave, then F2 on "Save Changes"
+    snapshot();
+    keys({KEY_ESC_CODE});  // back to the question
+    snapshot();
+    keys({KEY_END_CODE, KEY_ENTER_CODE});  // No
+    run();
+    ASSERT_EQ(script_screen::shots().size(), 2u);
+    const std::string& review = script_screen::shots()[0];
+    EXPECT_TRUE(shows(review, "Changes to Save")) << review;
+    const std::string file = std::string(area.files[0]).substr(std::string(area.files[0]).rfind('/') + 1);
+    EXPECT_TRUE(shows(review, file + ":") || area.files.size() > 1) << review;
+    ASSERT_TRUE(expected.count(area.name)) << area.name;
+    EXPECT_TRUE(shows(review, expected.at(area.name))) << expected.at(area.name) << "\n" << review;
+    const std::string& question = script_screen::shots()[1];
+    EXPECT_FALSE(shows(question, "Changes to Save")) << question;
+    EXPECT_TRUE(shows(question, "Save Changes")) << question;
+    EXPECT_TRUE(shows(question, "F2 Review Changes")) << "the key line names F2\n" << question;
+    EXPECT_TRUE(area.change_is_kept());
 }
 
 INSTANTIATE_TEST_SUITE_P(Areas, AreaLeave, ::testing::ValuesIn(AREAS),

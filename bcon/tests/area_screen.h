@@ -13,6 +13,7 @@
 
 #include "bcon/bcon.h"
 #include "bcon/reader_messages.h"
+#include "bcon/save_review.h"
 #include "bcon/tests/help_file_io.h"
 #include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"
@@ -146,6 +147,7 @@ protected:
         free_chat_cfg();
         free_xtrn_cfg();
         free_main_cfg();
+        review_files = 0;
         dos_chdir(previous_cwd);
         changes = 0;
     }
@@ -156,6 +158,8 @@ protected:
         ASSERT_TRUE(read_chat_cnf(bcon_reader_messages));
         ASSERT_TRUE(read_msgs_cnf(bcon_reader_messages));
         ASSERT_TRUE(read_file_cnf(bcon_reader_messages));
+        // As the top menu notes them for F2 at "Save Changes".
+        review_files = REVIEW_MAIN | REVIEW_XTRN | REVIEW_CHAT | REVIEW_MSGS | REVIEW_FILE;
     }
     void reload() {
         free_file_cfg();

@@ -1,6 +1,7 @@
 // bcon-text: text codec, export/import round trips, check and refused imports.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,17 +9,19 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "bench/largest_config.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/defaults.h"
 #include "cnf/tests/test_messages.h"
 #include "textcfg/bbs_text.h"
-#include "textcfg/config_walks.h"
+#include "cnf/config_walks.h"
 #include "textcfg/tests/random_walk.h"
 #include "textcfg/text_codec.h"
 
 namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
 
 // Under the sanitizers the round trips run fewer and smaller rounds: the
 // plain build runs them in full, the sanitizers look for memory faults,
@@ -146,7 +149,12 @@ protected:
         problem_list problems;
         load_bbs(&bbs, &problems, false);
         for (const problem& p : problems) ADD_FAILURE() << problem_line(p);
-        return export_bbs(bbs, redact);
+        std::string text;
+        EXPECT_TRUE(export_bbs(bbs, redact, [&](std::string_view piece) {
+            text.append(piece);
+            return true;
+        }));
+        return json::parse(text);
     }
     static problem_list check_now() {
         bbs_images bbs;
@@ -155,9 +163,14 @@ protected:
         check_bbs(bbs, &problems);
         return problems;
     }
-    static import_result import_now(const json& doc, import_options options = {}) {
-        // Through the text, as the program reads it.
-        return import_documents({{"doc", json::parse(doc.dump(2))}}, options);
+    // Through a file, as the program reads it.
+    import_result import_now(const json& doc, import_options options = {}) {
+        return import_documents({write_document("doc.json", doc)}, options);
+    }
+    std::string write_document(const std::string& name, const json& doc) {
+        const std::string path = root_ + "/" + name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << doc.dump(2);
+        return path;
     }
     static std::string all_lines(const problem_list& problems) {
         std::string text;
@@ -206,8 +219,16 @@ TEST_F(bbs_test, ExportIsStableAndKeepsTheFileOrderOfKeys) {
     EXPECT_EQ(it.key(), "bbs_name");
     EXPECT_EQ((++it).key(), "qwk_id");
     EXPECT_EQ(doc["MAIN.CNF"]["levels"].size(), 100u);
-    EXPECT_EQ(doc["MAIN.CNF"]["sys_toggles"]["bits"][0], "SYS_USER_PASSWORD_CHANGE");
-    EXPECT_EQ(doc["MAIN.CNF"]["new_flags1"]["value"], 0);
+    EXPECT_EQ(doc["MAIN.CNF"]["levels"][42]["level"], 42);
+    EXPECT_EQ(doc["MAIN.CNF"]["levels"][42].begin().key(), "level");
+    EXPECT_EQ(doc["MAIN.CNF"]["sys_toggles"][0], "SYS_USER_PASSWORD_CHANGE");
+    EXPECT_EQ(doc["MAIN.CNF"]["new_flags1"], json::array());
+    // A record starts with its internal code and name: a change shows which
+    // record it is in.
+    auto field = doc["MSGS.CNF"]["subs"][0].begin();
+    EXPECT_EQ(field.key(), "code");
+    EXPECT_EQ((++field).key(), "long_name");
+    EXPECT_EQ((++field).key(), "group");
 }
 
 TEST_F(bbs_test, AnEditedDocumentWritesOnlyTheChangedFileAndKeepsItsOldContents) {
@@ -215,7 +236,7 @@ TEST_F(bbs_test, AnEditedDocumentWritesOnlyTheChangedFileAndKeepsItsOldContents)
     const snapshot before = take_snapshot();
     json doc = export_now();
     doc["MSGS.CNF"]["subs"][0]["long_name"] = "Caf\xC3\xA9 Talk";
-    doc["MSGS.CNF"]["subs"][0]["flags"].erase("value");  // the bit names alone will do
+    doc["MSGS.CNF"]["subs"][0]["flags"].push_back("SUB_FORCED_SCAN");  // the bit names alone set it
     import_result r = import_now(doc);
     EXPECT_EQ(all_lines(r.problems), "");
     ASSERT_EQ(r.written, std::vector<std::string>{"MSGS.CNF"});
@@ -242,22 +263,32 @@ TEST_F(bbs_test, ARedactedExportLeavesOutThePasswordsAndAnImportKeepsThem) {
 
 TEST_F(bbs_test, SplitDocumentsImportTogetherAndAPartialOneChecksAgainstTheFiles) {
     make_demo();
-    std::vector<std::pair<std::string, json>> parts;
+    std::vector<std::string> paths;
     {
         bbs_images bbs;
         problem_list problems;
         load_bbs(&bbs, &problems, false);
-        parts = export_split(bbs, false);
+        for (const split_part& part : split_parts(bbs)) {
+            std::string text;
+            ASSERT_TRUE(export_part(bbs, part, false, [&](std::string_view piece) {
+                text.append(piece);
+                return true;
+            }));
+            paths.push_back(write_document(part.name + ".json", json::parse(text)));
+        }
     }
-    ASSERT_EQ(parts.size(), 6u);
-    EXPECT_EQ(parts.back().first, "NODE1");
-    import_result r = import_documents(parts, {});
+    ASSERT_EQ(paths.size(), 6u);
+    EXPECT_EQ(fs::path(paths.back()).filename(), "NODE1.json");
+    import_result r = import_documents(paths, {});
     EXPECT_EQ(all_lines(r.problems), "");
     EXPECT_EQ(r.unchanged.size(), 6u);
-    // XTRN.CNF alone, without the editor that MAIN.CNF names for new users.
-    json main_doc = parts[0].second;
+    // MAIN.CNF alone, naming an editor that XTRN.CNF does not have: the
+    // message names the document.
+    std::ifstream main_in(paths[0]);
+    json main_doc = json::parse(main_in);
     main_doc["MAIN.CNF"]["new_editor"] = "QEDIT";
-    EXPECT_NE(all_lines(import_documents({{"main", main_doc}}, {}).problems).find("new_editor: names no external editor"),
+    EXPECT_NE(all_lines(import_documents({write_document("main.json", main_doc)}, {}).problems)
+                  .find("main.json: MAIN.CNF: new_editor: names no external editor"),
               std::string::npos);
 }
 
@@ -281,8 +312,8 @@ TEST_F(bbs_test, AnInvalidDocumentIsRefusedWithEveryProblemAndNothingChanges) {
         {[](json& d) { d["MSGS.CNF"]["subs"][0]["max_age"] = -1; }, "must not be negative"},
         {[](json& d) { d["MSGS.CNF"]["subs"][0]["max_age"] = 1.5; }, "must be a whole number"},
         {[](json& d) { d["MSGS.CNF"]["subs"][0]["max_age"] = "30"; }, "must be a whole number"},
-        {[](json& d) { d["MSGS.CNF"]["subs"][0]["flags"]["bits"].push_back("SUB_BOGUS"); }, "unknown bit name \"SUB_BOGUS\""},
-        {[](json& d) { d["MSGS.CNF"]["subs"][0]["flags"]["value"] = 1; }, "disagree"},
+        {[](json& d) { d["MSGS.CNF"]["subs"][0]["flags"].push_back("SUB_BOGUS"); }, "unknown bit name \"SUB_BOGUS\""},
+        {[](json& d) { d["MSGS.CNF"]["subs"][0]["flags"] = {{"value", 1}, {"bits", {"SUB_POSTLINK"}}}; }, "disagree"},
         {[](json& d) { d["MSGS.CNF"]["subs"][0]["flags"] = {{"value", 0x80000000u}}; }, "bits 0x80000000 are not used here"},
         {[](json& d) { d["MSGS.CNF"]["subs"].push_back(d["MSGS.CNF"]["subs"][0]); }, "ptr_index: 0 is taken by subs[0]"},
         {[](json& d) { d["MAIN.CNF"]["levels"][7]["time_per_call"] = 501; }, "levels[7].time_per_call: 501 is out of range (0 to 500)"},
@@ -292,7 +323,8 @@ TEST_F(bbs_test, AnInvalidDocumentIsRefusedWithEveryProblemAndNothingChanges) {
         {[](json& d) { d["MAIN.CNF"]["node_dirs"] = json::array(); }, "node_dirs: a BBS needs at least one node"},
         {[](json& d) { d["NODE.CNF"][0]["node_num"] = 2; }, "node_num: 2 is beyond the 1 nodes of MAIN.CNF"},
         {[](json& d) { d["NODE.CNF"][0]["temp_dir"] = ""; }, "temp_dir: cannot be blank"},
-        {[](json& d) { d["NODE.CNF"].push_back(d["NODE.CNF"][0]); }, "node 1 is given twice"},
+        {[](json& d) { d["NODE.CNF"].push_back(d["NODE.CNF"][0]); }, "doc.json: NODE.CNF[1]: node_num: node 1 is given twice"},
+        {[](json& d) { d["MAIN.CNF"]["levels"][5]["level"] = 6; }, "levels[5].level: 6 is not the entry's place in the list (5)"},
         {[](json& d) { d["FILE.CNF"]["dirs"][0]["max_files"] = 2001; }, "2001 is out of range (0 to 2000)"},
         {[](json& d) { d["XTRN.CNF"]["timed_events"] = json::array({{{"code", "X"}}}); }, "timed_events[0].cmd: missing"},
         {[](json& d) { d["CHAT.CNF"]["chat_actions"][0]["output"] = "\xE2\x82\xAC 5"; }, "holds U+20AC"},
@@ -313,10 +345,59 @@ TEST_F(bbs_test, AnInvalidDocumentIsRefusedWithEveryProblemAndNothingChanges) {
     // Several faults in one document: each is listed.
     edits[0].change(all_at_once);
     edits[15].change(all_at_once);
-    edits[25].change(all_at_once);
+    edits[27].change(all_at_once);
     const std::string lines = all_lines(import_now(all_at_once).problems);
-    for (int i : {0, 15, 25}) EXPECT_NE(lines.find(edits[i].expected), std::string::npos) << lines;
+    for (int i : {0, 15, 27}) EXPECT_NE(lines.find(edits[i].expected), std::string::npos) << lines;
     EXPECT_EQ(take_snapshot(), before);
+}
+
+TEST_F(bbs_test, AHubEntryNamingNoSubBoardGetsOneMessage) {
+    make_demo();
+    json doc = export_now();
+    doc["MSGS.CNF"]["qwk_hubs"] = json::parse(R"([{"id": "HUB", "call_time": 0, "call_freq": 0,
+        "call_days": [], "call_node": 1, "call_cmd": "", "pack_cmd": "", "unpack_cmd": "",
+        "subs": [{"conf": 1, "sub": 7, "ctrl_a": 1}]}])");
+    const problem_list problems = import_now(doc).problems;
+    ASSERT_EQ(problems.size(), 1u) << all_lines(problems);
+    EXPECT_NE(all_lines(problems).find("MSGS.CNF: qwk_hubs[0].subs[0].sub: 7 names no record of subs (1 there)"),
+              std::string::npos)
+        << all_lines(problems);
+}
+
+TEST_F(bbs_test, DocumentsOfTheFirstLayoutStillImport) {
+    make_demo();
+    json doc = export_now();
+    doc["version"] = 1;
+    doc["MSGS.CNF"]["subs"][0]["flags"] = {{"value", SUB_QWK_NETWORKED | SUB_QUOTING},
+                                           {"bits", {"SUB_QWK_NETWORKED", "SUB_QUOTING"}}};
+    doc["MAIN.CNF"]["levels"][3].erase("level");
+    ASSERT_EQ(all_lines(import_now(doc).problems), "");
+    EXPECT_EQ(export_now()["MSGS.CNF"]["subs"][0]["flags"], json::array({"SUB_QWK_NETWORKED", "SUB_QUOTING"}));
+}
+
+TEST_F(bbs_test, FingerprintsAreWrittenWhenGivenAndKeptWhenRead) {
+    make_demo();
+    std::string text;
+    {
+        bbs_images bbs;
+        problem_list problems;
+        load_bbs(&bbs, &problems, false);
+        const fingerprint_map prints = {{"MAIN.CNF", "5664:00000000000000ab"}, {"MSGS.CNF", "1234:00000000000000cd"}};
+        ASSERT_TRUE(export_bbs(bbs, false, [&](std::string_view piece) {
+            text.append(piece);
+            return true;
+        }, &prints));
+    }
+    json doc = json::parse(text);
+    EXPECT_EQ(doc["fingerprints"]["MAIN.CNF"], "5664:00000000000000ab");
+    import_result r = import_now(doc);
+    EXPECT_EQ(all_lines(r.problems), "");
+    ASSERT_EQ(r.documents.size(), 1u);
+    EXPECT_TRUE(r.documents[0].has_fingerprints);
+    EXPECT_EQ(r.documents[0].fingerprints, (fingerprint_map{{"MAIN.CNF", "5664:00000000000000ab"}, {"MSGS.CNF", "1234:00000000000000cd"}}));
+    doc["fingerprints"]["FILE.CNF"] = 7;
+    EXPECT_NE(all_lines(import_now(doc).problems).find("fingerprints.FILE.CNF: must be a text"), std::string::npos);
+    EXPECT_FALSE(export_now().contains("fingerprints"));
 }
 
 TEST_F(bbs_test, BytesAfterAnAlternatePathSurviveTheRoundTrip) {
@@ -445,6 +526,28 @@ void normalise_once() {
     write_all_files(nodes);
 }
 
+// A random configuration in the current directory's BBS, as bcon would
+// have saved it.
+void build_random_tree(int seed) {
+    random_walk rw(static_cast<unsigned>(seed), seed % 10 == 0 ? 40 : 3);
+    std::vector<node_config> nodes;
+    {
+        bbs_images owner;  // frees the images at the end of the round
+        owner.main = owner.msgs = owner.file = owner.xtrn = owner.chat = true;
+        walk_main(rw, main_cfg);
+        walk_msgs(rw, msgs_cfg);
+        walk_file(rw, file_cfg);
+        walk_xtrn(rw, xtrn_cfg);
+        walk_chat(rw, chat_cfg);
+        make_consistent(rw, nodes);
+        std::vector<node_config*> pointers;
+        for (node_config& n : nodes) pointers.push_back(&n);
+        write_all_files(pointers);
+        for (node_config& n : nodes) list_free(n.results);
+    }
+    normalise_once();
+}
+
 }  // namespace
 
 TEST_F(bbs_test, RandomConfigurationsSurviveExportAndImportByteForByte) {
@@ -455,23 +558,7 @@ TEST_F(bbs_test, RandomConfigurationsSurviveExportAndImportByteForByte) {
         const std::string name = "random" + std::to_string(seed);
         fs::create_directories(root_ + "/" + name + "/CTRL");
         enter(name);
-        random_walk rw(static_cast<unsigned>(seed), seed % 10 == 0 ? 40 : 3);
-        std::vector<node_config> nodes;
-        {
-            bbs_images owner;  // frees the images at the end of the round
-            owner.main = owner.msgs = owner.file = owner.xtrn = owner.chat = true;
-            walk_main(rw, main_cfg);
-            walk_msgs(rw, msgs_cfg);
-            walk_file(rw, file_cfg);
-            walk_xtrn(rw, xtrn_cfg);
-            walk_chat(rw, chat_cfg);
-            make_consistent(rw, nodes);
-            std::vector<node_config*> pointers;
-            for (node_config& n : nodes) pointers.push_back(&n);
-            write_all_files(pointers);
-            for (node_config& n : nodes) list_free(n.results);
-        }
-        normalise_once();
+        build_random_tree(seed);
         const snapshot normalised = take_snapshot(name);
         EXPECT_EQ(all_lines(check_now()), "") << "seed " << seed;
 
@@ -523,6 +610,7 @@ namespace {
 // Runs bcon-text in the current directory; the exit status, and its
 // standard output and error in *out.
 int run_tool(const std::string& args, std::string* out, const std::string& input = "") {
+    // (Documents with a quote go through a file; this is for short inputs.)
     std::string command = std::string(BCON_TEXT_BIN) + " " + args + " 2>&1";
     if (!input.empty()) command = "printf '%s' '" + input + "' | " + command;
     FILE* pipe = popen(command.c_str(), "r");
@@ -559,7 +647,7 @@ TEST_F(bbs_test, TheProgramsExitStatusTellsWhatHappened) {
     EXPECT_NE(out.find("(standard input): is not valid JSON"), std::string::npos) << out;
     // A number beyond every type the parser has (a fuzzing finding).
     EXPECT_EQ(run_tool("import . -", &out, "{\"version\": 111111E1519}"), 1);
-    EXPECT_NE(out.find("number overflow"), std::string::npos) << out;
+    EXPECT_NE(out.find("version: must be 1 or 2"), std::string::npos) << out;
     EXPECT_EQ(run_tool("import . -", &out, "{\"format\": \"Brindlemar configuration\", \"version\": 1, "
                                            "\"CHAT.CNF\": {}}"),
               1);
@@ -576,4 +664,190 @@ TEST_F(bbs_test, TheProgramsExitStatusTellsWhatHappened) {
     EXPECT_NE(out.find("FILE.CNF: missing"), std::string::npos) << out;
     EXPECT_EQ(run_tool("export .", &out), 1);
     EXPECT_NE(out.find("nothing exported"), std::string::npos) << out;
+}
+
+// ---- Hostile documents -------------------------------------------------------------------------
+
+namespace {
+
+struct tool_run {
+    int status = -1;     // exit status; -1 when killed by a signal
+    std::string output;  // standard output and error
+};
+
+// Runs a shell command line in the current directory. Unless under the
+// sanitizers (whose shadow memory needs a vast address space), the command
+// runs with its address space limited to `limit_mb`: a program that tried
+// to hold more would fail to allocate and crash rather than exit with 1.
+tool_run run_limited(const std::string& command, int limit_mb) {
+    tool_run run;
+    std::string line = command + " 2>&1";
+    if (!under_sanitizer) line = "ulimit -v " + std::to_string(limit_mb * 1024) + "; " + line;
+    FILE* pipe = popen(line.c_str(), "r");
+    char block[4096];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, pipe)) > 0)
+        if (run.output.size() < 1000000) run.output.append(block, got);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string repeated(const std::string& piece, size_t n) {
+    std::string text;
+    text.reserve(piece.size() * n);
+    for (size_t i = 0; i < n; ++i) text += piece;
+    return text;
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+}  // namespace
+
+TEST_F(bbs_test, HostileDocumentsAreRefusedWithAMessageInBoundedMemory) {
+    make_demo();
+    std::string demo;
+    ASSERT_EQ(run_tool("export .", &demo), 0);
+    const std::string tool = std::string(BCON_TEXT_BIN) + " import . ";
+    const size_t zone = demo.find("\"time_zone\": 0");
+    ASSERT_NE(zone, std::string::npos);
+    std::string deep_zone = demo;
+    deep_zone.replace(zone, 14, "\"time_zone\": " + repeated("[", 50000) + repeated("]", 50000));
+    write_text("../deep_zone.json", deep_zone);
+    write_text("../deep_keys.json", repeated("{\"a\":", 100000));
+    write_text("../deep_nodes.json", "{\"NODE.CNF\": " + repeated("[", 100000));
+    std::string dup = demo;
+    dup.replace(demo.find("\"max_age\""), 0, "\"max_age\": 1,\n      ");
+    write_text("../duplicate.json", dup);
+    std::string missing_comma = demo;
+    const size_t after_name = demo.find("\"bbs_name\": \"New Brindlemar BBS\",") + 32;
+    missing_comma.erase(after_name, 1);
+    write_text("../missing_comma.json", missing_comma);
+    write_text("../long_text.json", "{\"format\": \"" + repeated("a", 10 << 20) + "\"}");
+    write_text("../bad_utf8.json", "{\"format\": \"\xC3\x28\"}");
+    write_text("../many_keys.json", "{\"MAIN.CNF\": {" + repeated("\"x\": 1, ", 100000) + "\"y\": 1}}");
+    write_text("../empty.json", "");
+    write_text("../trailing.json", "{} {}");
+    fs::create_directories("../a_directory");
+
+    struct hostile {
+        const char* name;
+        std::string command;
+        const char* expected;
+    } cases[] = {
+        {"50,000 levels inside a field", tool + "../deep_zone.json", "nested more than 64 levels deep"},
+        {"{\"a\": 100,000 deep", tool + "../deep_keys.json", "deep_keys.json: is not valid JSON: line 1, column"},
+        {"100,000 levels in the node list", tool + "../deep_nodes.json", "nested more than 64 levels deep"},
+        {"a directory", tool + "../a_directory", "../a_directory: is a directory, not a document"},
+        {"/dev/zero", tool + "/dev/zero", "/dev/zero: is not valid JSON: line 1, column 1: the byte 0x00"},
+        {"an endless document", "(printf '{\"x\": '; yes '        ') | " + tool + "-",
+         "(standard input): is not valid JSON: line 59652323, column 9: the document is larger than 512 MB"},
+        {"duplicate key", tool + "../duplicate.json", "subs[0].max_age: the key \"max_age\" is given twice"},
+        {"missing comma", tool + "../missing_comma.json",
+         "missing_comma.json: is not valid JSON: line 14, column 5: '\"' where a comma or '}' should be"},
+        {"a 10 MB text", tool + "../long_text.json", "a text longer than 4096 bytes"},
+        {"invalid UTF-8", tool + "../bad_utf8.json", "not valid UTF-8"},
+        {"100,000 unknown keys", tool + "../many_keys.json", "too many problems, reading stopped"},
+        {"an empty file", tool + "../empty.json", "the end of the document where a value should be"},
+        {"text after the document", tool + "../trailing.json", "more text after the end of the document"},
+    };
+    for (const hostile& c : cases) {
+        if (under_sanitizer && std::string(c.name) == "an endless document") continue;  // half a GB, slowly
+        const tool_run run = run_limited(c.command, 64);
+        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.output.substr(0, 2000);
+        EXPECT_NE(run.output.find(c.expected), std::string::npos)
+            << c.name << ": expected " << c.expected << "\ngot:\n" << run.output.substr(0, 2000);
+        EXPECT_NE(run.output.find("nothing imported"), std::string::npos) << c.name;
+        EXPECT_LT(run.output.size(), 200000u) << c.name;
+    }
+    std::string out;
+    EXPECT_EQ(run_tool("export /nonexistent", &out), 1);
+    EXPECT_NE(out.find("/nonexistent\\: the control directory does not exist"), std::string::npos) << out;
+    EXPECT_EQ(run_tool("check /nonexistent", &out), 1);
+}
+
+TEST_F(bbs_test, CheckWarnsAboutATextThatFillsItsFieldWithoutANul) {
+    make_demo();
+    patch("CTRL/MAIN.CNF", 0, file_bytes(41, 'A'));  // bbs_name: 41 bytes, 40 characters and its NUL
+    const problem_list problems = check_now();
+    EXPECT_FALSE(any_error(problems)) << all_lines(problems);
+    EXPECT_NE(all_lines(problems).find("MAIN.CNF: offset 0 (bbs_name): warning: the text fills all 41 bytes"),
+              std::string::npos)
+        << all_lines(problems);
+}
+
+// ---- The schema --------------------------------------------------------------------------
+
+namespace {
+
+// Validates documents against the schema with a real validator; one line
+// per document: "valid" or "invalid: why".
+std::string validate(const std::string& schema, const std::vector<std::string>& documents) {
+    std::string command =
+        "python3 -c 'import json, sys, jsonschema\n"
+        "schema = json.load(open(sys.argv[1]))\n"
+        "jsonschema.Draft202012Validator.check_schema(schema)\n"
+        "v = jsonschema.Draft202012Validator(schema)\n"
+        "for path in sys.argv[2:]:\n"
+        "    errors = sorted(v.iter_errors(json.load(open(path))), key=lambda e: list(e.path))\n"
+        "    print(\"valid\" if not errors else \"invalid: \" + errors[0].message[:300])\n' " + schema;
+    for (const std::string& d : documents) command += " " + d;
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    char block[4096];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, pipe)) > 0) out.append(block, got);
+    pclose(pipe);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(bbs_test, TheDemoAndRandomExportsMeetTheSchemaAndFaultyDocumentsDoNot) {
+    if (std::system("python3 -c 'import jsonschema' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-jsonschema is not installed (scripts/deps.sh installs it)";
+    make_demo();
+    std::string out;
+    ASSERT_EQ(run_tool("schema > ../schema.json", &out), 0) << out;
+    const std::string schema = root_ + "/bbs/schema.json";
+    std::vector<std::string> documents;
+    const json demo = export_now();
+    documents.push_back(write_document("demo.json", demo));
+    skip_dir_checks = true;
+    skip_status_update = true;
+    for (int seed : {3, 10, 17, 20}) {
+        const std::string name = "schema_random" + std::to_string(seed);
+        fs::create_directories(root_ + "/" + name + "/CTRL");
+        enter(name);
+        build_random_tree(seed);
+        documents.push_back(write_document(name + ".json", export_now()));
+    }
+    const std::string valid = validate(schema, documents);
+    EXPECT_EQ(valid, repeated("valid\n", documents.size())) << valid;
+
+    const std::function<void(json&)> faults[] = {
+        [](json& d) { d["MSGS.CNF"]["subs"][0]["code"] = "general"; },
+        [](json& d) { d["MSGS.CNF"]["subs"][0]["code"] = "GEN.X"; },
+        [](json& d) { d["MSGS.CNF"]["groups"][0]["short_name"] = "A name far too long"; },
+        [](json& d) { d["FILE.CNF"]["dirs"][0]["max_files"] = 2001; },
+        [](json& d) { d["MSGS.CNF"]["subs"][0]["flags"].push_back("SUB_BOGUS"); },
+        [](json& d) { d["MSGS.CNF"]["subs"][0]["colour"] = 3; },
+        [](json& d) { d["MSGS.CNF"]["subs"][0].erase("max_age"); },
+        [](json& d) { d["MAIN.CNF"]["levels"].erase(99); },
+        [](json& d) { d["XTRN.CNF"]["timed_events"] = json::array({{{"code", "X"}}}); },
+        [](json& d) { d["version"] = 3; },
+    };
+    std::vector<std::string> faulty;
+    for (size_t i = 0; i < std::size(faults); ++i) {
+        json d = demo;
+        faults[i](d);
+        faulty.push_back(write_document("fault" + std::to_string(i) + ".json", d));
+    }
+    const std::string verdicts = validate(schema, faulty);
+    size_t invalid = 0;
+    for (size_t at = verdicts.find("invalid: "); at != std::string::npos; at = verdicts.find("invalid: ", at + 1))
+        ++invalid;
+    EXPECT_EQ(invalid, faulty.size()) << verdicts;
 }

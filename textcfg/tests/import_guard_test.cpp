@@ -16,6 +16,10 @@
 #include "dosfs/dosfs_journal.h"
 #include "textcfg/bbs_text.h"
 
+#include <nlohmann/json.hpp>
+
+using json = nlohmann::ordered_json;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,10 +65,22 @@ protected:
         problem_list problems;
         load_bbs(&bbs, &problems, false);
         for (const problem& p : problems) ADD_FAILURE() << problem_line(p);
-        return export_bbs(bbs, false);
+        std::string text;
+        const fingerprint_map prints = read_fingerprints(bbs);
+        export_bbs(
+            bbs, false,
+            [&](std::string_view piece) {
+                text.append(piece);
+                return true;
+            },
+            &prints);
+        return json::parse(text);
     }
+    // Imports the document from a file "doc" beside the BBS, so that the
+    // messages name it "doc".
     static import_result import_now(const json& doc, import_options options = {}) {
-        return import_documents({{"doc", json::parse(doc.dump(2))}}, options);
+        std::ofstream("../../doc") << doc.dump(2);
+        return import_documents({"../../doc"}, options);
     }
     static std::string all_lines(const problem_list& problems) {
         std::string text;
@@ -130,7 +146,9 @@ TEST_F(import_guard_test, a_fingerprints_member_that_is_not_one_is_refused) {
         doc["MAIN.CNF"]["location"] = "My Town";
         doc["fingerprints"] = json::parse(bad);
         import_result r = import_now(doc);
-        EXPECT_NE(all_lines(r.problems).find("doc: fingerprints"), std::string::npos) << all_lines(r.problems);
+        const std::string said = all_lines(r.problems);
+        EXPECT_NE(said.find("doc:"), std::string::npos) << said;
+        EXPECT_NE(said.find("fingerprints"), std::string::npos) << said;
         EXPECT_EQ(take_snapshot(), before);
     }
 }

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "textcfg/config_walks.h"
+#include "cnf/config_walks.h"
 
 class random_walk : public field_walk {
 public:
@@ -27,10 +27,14 @@ public:
         v = static_cast<uint16_t>(in_range(min, max));
     }
     void number(const char*, uint32_t& v, uint32_t min, uint32_t max) override { v = in_range(min, max); }
-    void flags(const char*, uint32_t& v, size_t width, flag_rule rule) override {
-        uint32_t bits = static_cast<uint32_t>(rng_());
-        if (width < 4) bits &= (1u << (8 * width)) - 1;
-        v = bits & rule.allowed;
+    void flags(const char*, uint8_t& v, flag_rule rule) override {
+        v = static_cast<uint8_t>(rng_() & rule.allowed);
+    }
+    void flags(const char*, uint16_t& v, flag_rule rule) override {
+        v = static_cast<uint16_t>(rng_() & rule.allowed);
+    }
+    void flags(const char*, uint32_t& v, flag_rule rule) override {
+        v = static_cast<uint32_t>(rng_()) & rule.allowed;
     }
     void index(const char*, uint16_t& v, size_t count, const char*, long none) override {
         v = count ? static_cast<uint16_t>(between(0, count - 1)) : static_cast<uint16_t>(none < 0 ? 0 : none);

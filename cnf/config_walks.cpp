@@ -1,4 +1,4 @@
-#include "textcfg/config_walks.h"
+#include "cnf/config_walks.h"
 
 #include <cstring>
 
@@ -116,19 +116,6 @@ const flag_rule PAGER_FLAGS = {program_flag_names, XTRN_INTERCEPT_IO};
 
 // ---- Shared records ------------------------------------------------------------
 
-// Flag words narrower than 32 bits (the walker checks that the value fits).
-void flags8(field_walk& w, const char* key, uint8_t& value, flag_rule rule) {
-    uint32_t wide = value;
-    w.flags(key, wide, 1, rule);
-    value = static_cast<uint8_t>(wide);
-}
-
-void flags16(field_walk& w, const char* key, uint16_t& value, flag_rule rule) {
-    uint32_t wide = value;
-    w.flags(key, wide, 2, rule);
-    value = static_cast<uint16_t>(wide);
-}
-
 void walk_address(field_walk& w, const char* key, fido_address& a) {
     w.object(key, [&] {
         w.number("zone", a.zone, 0, U16);
@@ -143,7 +130,7 @@ template <typename Hub>
 void walk_call_schedule(field_walk& w, Hub& h) {
     w.number("call_time", h.call_time, 0, MINUTES_PER_DAY - 1);
     w.number("call_freq", h.call_freq, 0, MINUTES_PER_DAY);
-    flags8(w, "call_days", h.call_days, DAYS);
+    w.flags("call_days", h.call_days, DAYS);
     w.number("call_node", h.call_node, 0, U16);
     w.text("call_cmd", h.call_cmd, sizeof h.call_cmd, COMMAND);
 }
@@ -157,13 +144,13 @@ namespace {
 void walk_quick_valid_set(field_walk& w, quick_valid_set& q) {
     w.number("level", q.level, 0, MAX_LEVEL);
     w.number("expire_extend_days", q.expire_extend_days, 0, U16);
-    w.flags("flags1", q.flags1, 4, USER_FLAGS);
-    w.flags("flags2", q.flags2, 4, USER_FLAGS);
-    w.flags("flags3", q.flags3, 4, USER_FLAGS);
-    w.flags("flags4", q.flags4, 4, USER_FLAGS);
+    w.flags("flags1", q.flags1, USER_FLAGS);
+    w.flags("flags2", q.flags2, USER_FLAGS);
+    w.flags("flags3", q.flags3, USER_FLAGS);
+    w.flags("flags4", q.flags4, USER_FLAGS);
     w.number("credits", q.credits, 0, U32);
-    w.flags("exemptions", q.exemptions, 4, USER_FLAGS);
-    w.flags("restrictions", q.restrictions, 4, USER_FLAGS);
+    w.flags("exemptions", q.exemptions, USER_FLAGS);
+    w.flags("restrictions", q.restrictions, USER_FLAGS);
     w.reserved(16);
 }
 
@@ -192,29 +179,29 @@ void walk_new_user_values(field_walk& w, main_config& m) {
     w.text("new_sif", m.new_sif, sizeof m.new_sif, CODE_OR_EMPTY);
     w.text("new_sof", m.new_sof, sizeof m.new_sof, CODE_OR_EMPTY);
     w.number("new_level", m.new_level, 0, MAX_LEVEL);
-    w.flags("new_flags1", m.new_flags1, 4, USER_FLAGS);
-    w.flags("new_flags2", m.new_flags2, 4, USER_FLAGS);
-    w.flags("new_flags3", m.new_flags3, 4, USER_FLAGS);
-    w.flags("new_flags4", m.new_flags4, 4, USER_FLAGS);
-    w.flags("new_exemptions", m.new_exemptions, 4, USER_FLAGS);
-    w.flags("new_restrictions", m.new_restrictions, 4, USER_FLAGS);
+    w.flags("new_flags1", m.new_flags1, USER_FLAGS);
+    w.flags("new_flags2", m.new_flags2, USER_FLAGS);
+    w.flags("new_flags3", m.new_flags3, USER_FLAGS);
+    w.flags("new_flags4", m.new_flags4, USER_FLAGS);
+    w.flags("new_exemptions", m.new_exemptions, USER_FLAGS);
+    w.flags("new_restrictions", m.new_restrictions, USER_FLAGS);
     w.number("new_credits", m.new_credits, 0, U32);
     w.number("new_minutes", m.new_minutes, 0, U32);
     w.text("new_editor", m.new_editor, sizeof m.new_editor, CODE_OR_EMPTY);
     w.number("new_expire_days", m.new_expire_days, 0, U16);
     w.number("new_shell", m.new_shell, 0, U16);
-    w.flags("new_toggles", m.new_toggles, 4, KEPT(user_toggle_names));
+    w.flags("new_toggles", m.new_toggles, KEPT(user_toggle_names));
     w.reserved(16);
 }
 
 void walk_expired_values(field_walk& w, main_config& m) {
     w.number("expired_level", m.expired_level, 0, MAX_LEVEL);
-    w.flags("expired_flags1", m.expired_flags1, 4, USER_FLAGS);
-    w.flags("expired_flags2", m.expired_flags2, 4, USER_FLAGS);
-    w.flags("expired_flags3", m.expired_flags3, 4, USER_FLAGS);
-    w.flags("expired_flags4", m.expired_flags4, 4, USER_FLAGS);
-    w.flags("expired_exemptions", m.expired_exemptions, 4, USER_FLAGS);
-    w.flags("expired_restrictions", m.expired_restrictions, 4, USER_FLAGS);
+    w.flags("expired_flags1", m.expired_flags1, USER_FLAGS);
+    w.flags("expired_flags2", m.expired_flags2, USER_FLAGS);
+    w.flags("expired_flags3", m.expired_flags3, USER_FLAGS);
+    w.flags("expired_flags4", m.expired_flags4, USER_FLAGS);
+    w.flags("expired_exemptions", m.expired_exemptions, USER_FLAGS);
+    w.flags("expired_restrictions", m.expired_restrictions, USER_FLAGS);
     w.reserved(512);
     w.reserved(512);
 }
@@ -238,10 +225,10 @@ void walk_main(field_walk& w, main_config& m) {
     w.text("logoff_event", m.logoff_event, sizeof m.logoff_event, COMMAND);
     w.text("daily_event", m.daily_event, sizeof m.daily_event, COMMAND);
     w.number("time_zone", m.time_zone, 0, U16);
-    w.flags("sys_toggles", m.sys_toggles, 4, KEPT(sys_toggle_names));
+    w.flags("sys_toggles", m.sys_toggles, KEPT(sys_toggle_names));
     w.number("last_node", m.last_node, 0, U16);
     w.number("first_auto_node", m.first_auto_node, 0, U16);
-    w.flags("new_questions", m.new_questions, 4, KEPT(new_question_names));
+    w.flags("new_questions", m.new_questions, KEPT(new_question_names));
     w.number("pwd_days", m.pwd_days, 0, U16);
     w.number("keep_deleted_days", m.keep_deleted_days, 0, U16);
     w.number("expire_warn_days", m.expire_warn_days, 0, U8);
@@ -257,7 +244,10 @@ void walk_main(field_walk& w, main_config& m) {
         w.object(nullptr, [&] { walk_quick_valid_set(w, m.quick_valid[k]); });
     });
     w.fixed_array("levels", SECURITY_LEVELS, [&](size_t n) {
-        w.object(nullptr, [&] { walk_level_limits(w, m.levels[n]); });
+        w.object(nullptr, [&] {
+            w.label("level", n, SECURITY_LEVELS);
+            walk_level_limits(w, m.levels[n]);
+        });
     });
     walk_list(w, "shells", m.shells, LIST_LIMIT, [&](shell_entry& s) { walk_shell(w, s); });
 }
@@ -271,7 +261,7 @@ void walk_modem(field_walk& w, node_config& n) {
     w.number("com_irq", n.com_irq, 0, U16);
     w.number("com_base", n.com_base, 0, U16);
     w.number("dte_rate", n.dte_rate, 0, U32);
-    w.flags("modem_flags", n.modem_flags, 4, KEPT(modem_flag_names));
+    w.flags("modem_flags", n.modem_flags, KEPT(modem_flag_names));
     w.text("init_str", n.init_str, sizeof n.init_str, PATH);
     w.text("special_init_str", n.special_init_str, sizeof n.special_init_str, PATH);
     w.text("terminal_init_str", n.terminal_init_str, sizeof n.terminal_init_str, PATH);
@@ -297,9 +287,9 @@ void walk_node(field_walk& w, node_config& n) {
     w.text("node_name", n.node_name, sizeof n.node_name, name(40));
     w.text("node_phone", n.node_phone, sizeof n.node_phone, name(12));
     w.text("logon_prompt", n.logon_prompt, sizeof n.logon_prompt, name(40));
-    w.flags("node_toggles", n.node_toggles, 4, KEPT(node_toggle_names));
+    w.flags("node_toggles", n.node_toggles, KEPT(node_toggle_names));
     w.number("spare_word", n.spare_word, 0, U16);
-    flags8(w, "swap_flags", n.swap_flags, KEPT(swap_flag_names));
+    w.flags("swap_flags", n.swap_flags, KEPT(swap_flag_names));
     w.text("swap_dir", n.swap_dir, sizeof n.swap_dir, PATH);
     w.number("validation_user", n.validation_user, 0, U16);
     w.number("min_connect_rate", n.min_connect_rate, 0, U16);
@@ -348,7 +338,7 @@ void walk_subboard(field_walk& w, const msgs_config& m, subboard& s) {
     w.text("read_req", s.read_req, sizeof s.read_req, REQUIREMENT);
     w.text("post_req", s.post_req, sizeof s.post_req, REQUIREMENT);
     w.text("operator_req", s.operator_req, sizeof s.operator_req, REQUIREMENT);
-    w.flags("flags", s.flags, 4, SUB_FLAGS);
+    w.flags("flags", s.flags, SUB_FLAGS);
     w.text("qwk_tagline", s.qwk_tagline, sizeof s.qwk_tagline, name(63));
     w.text("origin_line", s.origin_line, sizeof s.origin_line, name(50));
     w.text("echomail_sem", s.echomail_sem, sizeof s.echomail_sem, PATH);
@@ -376,7 +366,7 @@ void walk_fidonet(field_walk& w, msgs_config& m) {
     w.text("fido_echomail_base_dir", m.fido_echomail_base_dir, sizeof m.fido_echomail_base_dir,
            PATH);
     w.text("fido_inbound_dir", m.fido_inbound_dir, sizeof m.fido_inbound_dir, PATH);
-    flags16(w, "fido_netmail_flags", m.fido_netmail_flags, KEPT(netmail_names));
+    w.flags("fido_netmail_flags", m.fido_netmail_flags, KEPT(netmail_names));
     w.number("fido_netmail_cost", m.fido_netmail_cost, 0, U32);
     walk_address(w, "fido_default_outbound", m.fido_default_outbound);
     w.reserved(56);
@@ -422,7 +412,7 @@ void walk_msgs(field_walk& w, msgs_config& m) {
     w.reserved(64);
     w.text("inet_address", m.inet_address, sizeof m.inet_address, name(60));
     w.text("inet_netmail_sem", m.inet_netmail_sem, sizeof m.inet_netmail_sem, PATH);
-    w.flags("inet_netmail_flags", m.inet_netmail_flags, 4, INET_NETMAIL);
+    w.flags("inet_netmail_flags", m.inet_netmail_flags, INET_NETMAIL);
     w.number("inet_netmail_cost", m.inet_netmail_cost, 0, U32);
 }
 
@@ -455,7 +445,7 @@ void walk_protocol(field_walk& w, xfer_protocol& p) {
     w.text("batch_download_cmd", p.batch_download_cmd, sizeof p.batch_download_cmd, COMMAND);
     w.text("extra_cmd", p.extra_cmd, sizeof p.extra_cmd, COMMAND);
     w.text("bidir_cmd", p.bidir_cmd, sizeof p.bidir_cmd, COMMAND);
-    w.flags("flags", p.flags, 4, KEPT(protocol_flag_names));
+    w.flags("flags", p.flags, KEPT(protocol_flag_names));
     w.text("access_req", p.access_req, sizeof p.access_req, REQUIREMENT);
     w.reserved(16);
 }
@@ -474,7 +464,7 @@ void walk_dir(field_walk& w, const file_config& f, file_dir& d) {
     w.text("upload_sem", d.upload_sem, sizeof d.upload_sem, PATH);
     w.number("max_files", d.max_files, 0, MAX_FILES_LIMIT);
     w.text("allowed_exts", d.allowed_exts, sizeof d.allowed_exts, upper(40));
-    w.flags("flags", d.flags, 4, KEPT(dir_flag_names));
+    w.flags("flags", d.flags, KEPT(dir_flag_names));
     w.number("slow_device", d.slow_device, 0, U8);
     w.number("sort_order", d.sort_order, 0, 3);
     w.text("exempt_req", d.exempt_req, sizeof d.exempt_req, REQUIREMENT);
@@ -538,7 +528,7 @@ void walk_program(field_walk& w, const xtrn_config& x, xtrn_program& p) {
     w.text("access_req", p.access_req, sizeof p.access_req, REQUIREMENT);
     w.text("run_req", p.run_req, sizeof p.run_req, REQUIREMENT);
     w.number("drop_type", p.drop_type, DROP_NONE, DROP_SOLAR_REALMS);
-    w.flags("flags", p.flags, 4, KEPT(program_flag_names));
+    w.flags("flags", p.flags, KEPT(program_flag_names));
     w.number("event", p.event, XEVENT_NONE, XEVENT_BIRTHDAY);
     w.number("cost", p.cost, 0, U32);
     w.text("cmd", p.cmd, sizeof p.cmd, COMMAND);
@@ -550,10 +540,10 @@ void walk_program(field_walk& w, const xtrn_config& x, xtrn_program& p) {
 void walk_timed_event(field_walk& w, timed_event& e) {
     w.text("code", e.code, sizeof e.code, CODE);
     w.text("cmd", e.cmd, sizeof e.cmd, COMMAND);
-    flags8(w, "days", e.days, DAYS);
+    w.flags("days", e.days, DAYS);
     w.number("time", e.time, 0, MINUTES_PER_DAY - 1);
     w.number("node", e.node, 0, U16);
-    w.flags("flags", e.flags, 4, EVENT_FLAGS);
+    w.flags("flags", e.flags, EVENT_FLAGS);
     w.text("start_dir", e.start_dir, sizeof e.start_dir, PATH);
     w.reserved(16);
 }
@@ -568,7 +558,7 @@ void walk_xtrn(field_walk& w, xtrn_config& x) {
         w.text("code", e.code, sizeof e.code, CODE);
         w.text("local_cmd", e.local_cmd, sizeof e.local_cmd, COMMAND);
         w.text("remote_cmd", e.remote_cmd, sizeof e.remote_cmd, COMMAND);
-        w.flags("flags", e.flags, 4, EDITOR_FLAGS);
+        w.flags("flags", e.flags, EDITOR_FLAGS);
         w.text("access_req", e.access_req, sizeof e.access_req, REQUIREMENT);
         w.reserved(16);
     });
@@ -587,10 +577,6 @@ void walk_xtrn(field_walk& w, xtrn_config& x) {
 // ---- CHAT.CNF ------------------------------------------------------------------
 
 namespace {
-
-// A channel's guru and action set: with no gurus (no sets) the index names
-// nothing and a new channel holds 0.
-long none_when_empty(size_t count) { return count == 0 ? 0 : -1; }
 
 }  // namespace
 
@@ -611,19 +597,19 @@ void walk_chat(field_walk& w, chat_config& c) {
     });
     walk_list(w, "channels", c.channels, LIST_LIMIT, [&](chat_channel& ch) {
         w.index("action_set", ch.action_set, c.action_sets.count, "action_sets",
-                none_when_empty(c.action_sets.count));
+                INDEX_NONE_WHEN_EMPTY);
         w.text("name", ch.name, sizeof ch.name, name(25));
         w.text("code", ch.code, sizeof ch.code, CODE);
         w.text("access_req", ch.access_req, sizeof ch.access_req, REQUIREMENT);
         w.number("cost", ch.cost, 0, U32);
-        w.index("guru", ch.guru, c.gurus.count, "gurus", none_when_empty(c.gurus.count));
-        w.flags("flags", ch.flags, 4, CHANNEL_FLAGS);
+        w.index("guru", ch.guru, c.gurus.count, "gurus", INDEX_NONE_WHEN_EMPTY);
+        w.flags("flags", ch.flags, CHANNEL_FLAGS);
         w.reserved(16);
     });
     walk_list(w, "pagers", c.pagers, LIST_LIMIT, [&](sysop_pager& p) {
         w.text("cmd", p.cmd, sizeof p.cmd, COMMAND);
         w.text("access_req", p.access_req, sizeof p.access_req, REQUIREMENT);
-        w.flags("flags", p.flags, 4, PAGER_FLAGS);
+        w.flags("flags", p.flags, PAGER_FLAGS);
         w.reserved(16);
     });
 }
@@ -631,5 +617,5 @@ void walk_chat(field_walk& w, chat_config& c) {
 // ---- Internal codes --------------------------------------------------------------
 
 bool code_valid(const char* text) {
-    return text[0] != '\0' && std::strpbrk(text, " \\/.|<>*?+[]:=\";,") == nullptr;
+    return text && text[0] != '\0' && std::strpbrk(text, " \\/.|<>*?+[]:=\";,") == nullptr;
 }

@@ -8,7 +8,7 @@
 #include "cnf/msgs_cnf.h"
 #include "cnf/node_cnf.h"
 #include "cnf/xtrn_cnf.h"
-#include "textcfg/field_walk.h"
+#include "cnf/field_walk.h"
 
 // The lists of the images must be empty when an importing walk starts.
 void walk_main(field_walk& w, main_config& m);

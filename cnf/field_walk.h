@@ -31,6 +31,9 @@ struct bit_name {
     const char* name;
 };
 
+// An index field whose list is empty names no record with 0.
+inline constexpr long INDEX_NONE_WHEN_EMPTY = -2;
+
 // A table of bit names ends with {0, nullptr}.
 struct flag_rule {
     const bit_name* names;
@@ -49,13 +52,19 @@ public:
     virtual void number(const char* key, uint8_t& value, uint32_t min, uint32_t max) = 0;
     virtual void number(const char* key, uint16_t& value, uint32_t min, uint32_t max) = 0;
     virtual void number(const char* key, uint32_t& value, uint32_t min, uint32_t max) = 0;
-    // A flag word of `width` bytes, as a number and as the names of its bits.
-    virtual void flags(const char* key, uint32_t& value, size_t width, flag_rule rule) = 0;
+    // A flag word of 1, 2 or 4 bytes, shown as the names of its set bits.
+    virtual void flags(const char* key, uint8_t& value, flag_rule rule) = 0;
+    virtual void flags(const char* key, uint16_t& value, flag_rule rule) = 0;
+    virtual void flags(const char* key, uint32_t& value, flag_rule rule) = 0;
     // A reference by index to one of `count` records of the list `list_key`
-    // (read before this field). `none` is a value that names no record and
-    // is accepted (or -1 when there is none).
+    // (a list of the same file). `none` is a value that names no record and
+    // is accepted, -1 when there is none, or INDEX_NONE_WHEN_EMPTY.
     virtual void index(const char* key, uint16_t& value, size_t count, const char* list_key,
                        long none) = 0;
+    // The place of an entry of a fixed array (0 to count-1), not stored in
+    // the file: shown, so that a reader of the document sees which entry it
+    // is (the security levels), and checked when given.
+    virtual void label(const char*, size_t /*value*/, size_t /*count*/) {}
     // A reserved block: not shown, only counted for the offsets.
     virtual void reserved(size_t width) = 0;
     // A nested record with its own key.
@@ -63,8 +72,9 @@ public:
     // An array of exactly n elements in the file (no count before it).
     virtual void fixed_array(const char* key, size_t n, const std::function<void(size_t)>& item) = 0;
     // A counted list: the 16-bit count in the file, then the records.
-    // `resize` makes the list n zero-filled records long (false when memory
-    // ran out); `item` walks record i.
+    // `resize` makes the list n records long, keeping the first ones and
+    // adding zero-filled records (false when memory ran out); `item` walks
+    // record i.
     virtual void list(const char* key, size_t count, size_t limit,
                       const std::function<bool(size_t)>& resize,
                       const std::function<void(size_t)>& item) = 0;
@@ -73,11 +83,12 @@ public:
     virtual void bytes_after_text(const char* key, char* field, size_t width) = 0;
 };
 
-// Frees the records of the list and makes it n zero-filled records long.
+// Makes the list n records long: shorter by freeing it and starting again,
+// longer by appending zero-filled records.
 template <typename T>
 bool resize_list(counted_list<T>& list, size_t n) {
-    list_free(list);
-    for (size_t i = 0; i < n; ++i)
+    if (n < list.count) list_free(list);
+    while (list.count < n)
         if (!list_append(list)) return false;
     return true;
 }
