@@ -3,6 +3,7 @@
 // writers bcon uses.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "cnf/cnf_globals.h"
+#include "dosfs/dosfs.h"
+#include "dosfs/dosfs_replace.h"
 #include "textcfg/bbs_text.h"
 
 namespace {
@@ -40,11 +43,13 @@ const char* const export_help =
     "\n"
     "  --redact   leave out sys_password, new_password and new_magic_word (an\n"
     "             import then keeps the values the files hold)\n"
-    "  -o FILE    write into FILE (made readable by its owner only)\n"
+    "  -o FILE    write into FILE, replacing it only once the export is complete\n"
+    "             (a new FILE is readable by its owner only; an existing one keeps\n"
+    "             its owner and mode)\n"
     "  --split DIR  one document per file in DIR (made when missing)\n"
     "\n"
-    "Exit status: 0 done; 1 a file is missing or damaged (nothing is written);\n"
-    "2 wrong usage.\n";
+    "Exit status: 0 done; 1 a file is missing or damaged (nothing is written), or\n"
+    "the output cannot be written (the reason is on standard error); 2 wrong usage.\n";
 
 const char* const check_help =
     "usage: bcon-text check [-q] [ctrl_dir]\n"
@@ -101,17 +106,34 @@ bool choose_control_dir(const std::string& dir) {
     return false;
 }
 
-// Writes text into a file only its owner can read (the configuration holds
-// passwords).
+// Puts the text in place of the file through the suite's writer: the file is
+// replaced only once the new contents are complete on the disk; a new file is
+// readable by its owner only (the configuration holds passwords), an existing
+// one keeps its owner and mode. On failure the reason is on standard error.
 bool write_private_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    std::error_code ec;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace, ec);
-    out << text;
-    out.close();
-    return !ec && out.good();
+    if (dos_replace_file(path, text.data(), text.size(), "", DOS_REPLACE_PRIVATE)) return true;
+    std::fprintf(stderr, "bcon-text: %s\n", dos_last_error_text().c_str());
+    return false;
+}
+
+// Writes the text to standard output and checks it to the end (write, flush,
+// close), so a full disk or a closed pipe is an error and not a truncated
+// export that looks complete.
+bool write_standard_output(const std::string& text) {
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int err = errno;
+    const bool closed = std::fclose(stdout) == 0;
+    if (written && flushed && closed) return true;
+    std::fprintf(stderr, "bcon-text: cannot write the standard output: %s\n",
+                 std::strerror(err != 0 ? err : errno != 0 ? errno : EIO));
+    return false;
+}
+
+// Where an exported document goes: standard output (empty name) or a file.
+bool write_output(const std::string& output, const std::string& text) {
+    return output.empty() ? write_standard_output(text) : write_private_file(output, text);
 }
 
 int run_export(const std::vector<std::string>& args) {
@@ -149,23 +171,12 @@ int run_export(const std::vector<std::string>& args) {
         std::filesystem::create_directories(split_dir, ec);
         for (const auto& [name, doc] : export_split(bbs, redact)) {
             const std::string path = split_dir + "/" + name + ".json";
-            if (!write_private_file(path, doc.dump(2, ' ', false) + "\n")) {
-                std::fprintf(stderr, "bcon-text: cannot write %s\n", path.c_str());
-                return 1;
-            }
+            if (!write_output(path, doc.dump(2, ' ', false) + "\n")) return 1;
         }
         return 0;
     }
     const std::string text = export_bbs(bbs, redact).dump(2, ' ', false) + "\n";
-    if (output.empty()) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (!write_private_file(output, text)) {
-        std::fprintf(stderr, "bcon-text: cannot write %s\n", output.c_str());
-        return 1;
-    }
-    return 0;
+    return write_output(output, text) ? 0 : 1;
 }
 
 int run_check(const std::vector<std::string>& args) {
@@ -273,6 +284,7 @@ int run_import(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    dos_ignore_file_size_signal();  // a file-size limit is an error, never a death
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usage_error("which verb?");
     const std::string verb = args.front();
