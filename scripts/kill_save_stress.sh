@@ -62,8 +62,11 @@ echo "kills fall at random within the first $((window_us / 1000)) ms of an impor
 next=b
 killed=0 finished=0 leftovers_seen=0 new_files=0 old_files=0
 for ((run = 1; run <= runs; run++)); do
-    declare -A before=()
-    for f in "${files[@]}"; do before[$f]=$(sha1sum < "$f"); done
+    declare -A before=() backup_before=()
+    for f in "${files[@]}"; do
+        before[$f]=$(sha1sum < "$f")
+        backup_before[$f]=$(sha1sum < "${f%.CNF}.CNB")
+    done
     (cd "$ctrl" && exec "$text" import --all . "$work/$next.json" >/dev/null 2>&1) &
     pid=$!
     delay=$((RANDOM * 32768 + RANDOM))
@@ -84,6 +87,9 @@ for ((run = 1; run <= runs; run++)); do
         backup=${f%.CNF}.CNB
         if [ "$now" = "${before[$f]}" ]; then
             old_files=$((old_files + 1))
+            backup_now=$(sha1sum < "$backup")
+            [ "$backup_now" = "${backup_before[$f]}" ] || [ "$backup_now" = "${before[$f]}" ] ||
+                { echo "run $run: $f is old but its backup is neither the old backup nor the file"; exit 1; }
         elif cmp -s "$f" "$work/$next/$key"; then
             new_files=$((new_files + 1))
             [ "$(sha1sum < "$backup")" = "${before[$f]}" ] ||
@@ -95,7 +101,7 @@ for ((run = 1; run <= runs; run++)); do
     done
     # The next run imports the version most files do not hold yet.
     if cmp -s "$ctrl/MAIN.CNF" "$work/b/CTRL_MAIN.CNF"; then next=a; else next=b; fi
-    unset before
+    unset before backup_before
 done
 echo "runs $runs: killed $killed, finished before the kill $finished, temporaries found after the kill $leftovers_seen"
-echo "files found old $old_files, new (with the old as backup) $new_files; every check passed"
+echo "files found unchanged $old_files, replaced (with the old as backup) $new_files; every check passed"
