@@ -206,9 +206,20 @@ namespace {
 
 void report_notice(const char* text) { popup_notice(text); }
 void report_print(const char* text) { lputs(text); }
+// The file code reports right after the failure, so the file layer's last
+// error is its reason; the box shows the part after the path ("No space left
+// on device"), as the object line names the path already.
+std::string failure_reason() {
+    const std::string& text = dos_last_error_text();
+    if (dos_last_error() == DOS_OK || text.empty()) return std::string();
+    const size_t colon = text.rfind(": ");
+    return colon == std::string::npos ? text : text.substr(colon + 2);
+}
+
 void report_error(const char* module, int line, const char* action, const char* object,
                   unsigned long access) {
-    error_report_text(line, module, action, object, access);
+    const std::string reason = failure_reason();
+    error_report_text(line, module, action, object, access, reason.c_str());
 }
 void report_message(const char* text) { show_message(text); }
 

@@ -16,6 +16,7 @@
 #include "cnf/main_cnf.h"
 #include "cnf/node_cnf.h"
 #include "dosfs/dosfs.h"
+#include "dosfs/dosfs_replace.h"
 #include "screen/screen.h"
 #include "uifc/input_field.h"
 
@@ -71,6 +72,9 @@ private:
 bool plain_name(const char* name) { return name[0] && !std::strpbrk(name, "\\/:"); }
 
 std::string modem_file_path(const char* name) { return ctrl_dir_path() + name + ".MDM"; }
+
+// Where an export keeps the file it replaces.
+std::string modem_backup_path(const char* name) { return ctrl_dir_path() + name + ".MDB"; }
 
 std::unique_ptr<cnf_stream> open_for_reading(const std::string& path) {
     int handle;
@@ -481,13 +485,11 @@ std::string modem_file_text() {
 bool export_modem_file(const char* name) {
     if (!plain_name(name)) return false;
     const std::string path = modem_file_path(name);
-    const int handle = nopen(path, CNF_WRITE_ACCESS);
-    if (handle < 0) return false;
-    cnf_stream out(handle, false, CNF_WRITE_BUFFER);
     const std::string text = modem_file_text();
-    const bool written = out.write(text.data(), text.size());
-    if (!out.close() || !written) {
-        dos_delete(path);  // no half-written file to import later
+    // Through the suite's writer: a file that was there is replaced only once
+    // the new one is complete on the disk, and stays as NAME.MDB.
+    if (!dos_replace_file(path, text.data(), text.size(), modem_backup_path(name), 0)) {
+        report_error(__LINE__, "writing", path.c_str(), CNF_WRITE_ACCESS);
         return false;
     }
     return true;
@@ -790,6 +792,10 @@ void export_modem_configuration() {
     char name[9] = "";
     set_help("BCONNODE", 69);
     if (input_field(CENTERED_SAVED, 0, 0, "MDM Filename", name, 8, FIELD_UPPER) < 1) return;
+    if (plain_name(name) && file_exists(modem_file_path(name))) {
+        set_help("BCONNODE", 79);
+        if (ask_yes_no("Replace Existing File", 1) != 0) return;
+    }
     show_message(export_modem_file(name) ? "Exported" : "Error Exporting");
 }
 

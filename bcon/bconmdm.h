@@ -71,8 +71,10 @@ std::string modem_file_open_failure();
 // Configure node_cfg's modem as type index of modem_types (result codes and
 // strings emptied, then the type's file read).
 void apply_modem_type(int index);
-// Writes node_cfg's modem settings to <ctrl_dir><name>.MDM; false when the
-// file cannot be created or written.
+// Writes node_cfg's modem settings to <ctrl_dir><name>.MDM through the
+// suite's writer; a file that was there is kept as <name>.MDB. False (after
+// the error box with the reason) when the file cannot be written; then the
+// file that was there and its .MDB are as they were.
 bool export_modem_file(const char* name);
 
 // ---- Menus ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "cnf/cnf_io.h"
 #include "cnf/defaults.h"
+#include "dosfs/dosfs_replace.h"
 
 namespace {
 
@@ -128,11 +129,8 @@ bool write_text_file(const std::string& path, const char* text) {
         if (*p == '\n') bytes += '\r';
         bytes += *p;
     }
-    const int handle = nopen(path, CNF_WRITE_ACCESS);
-    if (handle < 0) return false;
-    cnf_stream out(handle, false, CNF_WRITE_BUFFER);
-    const bool written = out.write(bytes.data(), bytes.size());
-    return out.close() && written;
+    // Replaced whole, only once the new contents are complete on the disk.
+    return dos_replace_file(path, bytes.data(), bytes.size(), "", 0);
 }
 
 }  // namespace

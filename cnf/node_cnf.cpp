@@ -165,6 +165,7 @@ bool write_node_cnf() {
     if (num == 0 || num > main_cfg.node_dirs.count) {
         // No directory belongs to this node number: nothing can be written.
         cnf_notice("Writing NODE.CNF...");
+        dos_clear_error();  // no reason of the file layer belongs to this failure
         if (cnf_report().error)
             cnf_report().error("BCONMISC", __LINE__, "opening", "NODE.CNF", CNF_WRITE_ACCESS);
         return false;

@@ -68,6 +68,9 @@ int dos_last_error();
 // Human-readable text of the last failure, including the path or drive it
 // concerns ("drive Q: is not mapped in BRINDLE_DRIVES (path Q:\BBS\CTRL\)").
 const std::string& dos_last_error_text();
+// Forget the last failure (DOS_OK, no text): for a caller that reports a
+// failure of its own that has no reason from this layer.
+void dos_clear_error();
 
 // Translate a DOS path to the host path it means now. Returns false (and sets
 // the error) for an unmapped drive or an untranslatable path.

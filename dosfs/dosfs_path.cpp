@@ -255,6 +255,8 @@ int dos_last_error() { return last_error; }
 
 const std::string& dos_last_error_text() { return last_error_text; }
 
+void dos_clear_error() { set_error(DOS_OK, std::string()); }
+
 bool dos_host_path(const std::string& dos_path, std::string* host_path) {
     resolved_path r;
     if (!resolve(dos_path, &r)) return false;

@@ -480,11 +480,17 @@ bool dos_replace_begin(dos_replacement& r, const std::string& path, const std::s
             set_error(DOS_ERR_ACCESS_DENIED, "cannot write " + path + ": the file is read-only");
             return false;
         }
+        r.target_fd = hold_target(r.target, path);
+        if (r.target_fd < 0) return false;
+        // The file held, as it is now (it may have been replaced since the
+        // look above).
+        if (::fstat(r.target_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            set_error(DOS_ERR_NOT_REGULAR_FILE, "cannot write " + path + ": it is not a regular file");
+            return fail(r);
+        }
         r.old_uid = st.st_uid;
         r.old_gid = st.st_gid;
         r.old_mode = st.st_mode;
-        r.target_fd = hold_target(r.target, path);
-        if (r.target_fd < 0) return false;
     }
     r.temp = sibling(r.target, ".$$$");
     const mode_t create_mode = (r.existed || (flags & DOS_REPLACE_PRIVATE)) ? 0600 : 0666;

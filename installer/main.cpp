@@ -5,6 +5,7 @@
 
 #include "brindle_version.h"
 #include "dosfs/dosfs.h"
+#include "dosfs/dosfs_replace.h"
 #include "installer/installer.h"
 #include "screen/screen.h"
 
@@ -44,6 +45,7 @@ int answer_option(const std::string& name, const std::string& arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    dos_ignore_file_size_signal();  // a file-size limit is an error, never a death
     if (argc > 1) {
         const int status = answer_option(program_name(argv[0]), argv[1]);
         if (status >= 0) return status;

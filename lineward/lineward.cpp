@@ -334,6 +334,7 @@ struct signal_setup {
     struct sigaction old_chld;
     struct sigaction old_ttou;
     struct sigaction old_ttin;
+    struct sigaction old_xfsz;
     int fd = -1;  // signalfd of SIGCHLD and the forwarded signals
 };
 
@@ -356,6 +357,9 @@ bool setup_signals(signal_setup* s)
     ign.sa_handler = SIG_IGN;
     sigaction(SIGTTOU, &ign, &s->old_ttou);
     sigaction(SIGTTIN, &ign, &s->old_ttin);
+    // A file-size limit makes a write of lineward fail instead of killing
+    // it (and with it the watch over the door).
+    sigaction(SIGXFSZ, &ign, &s->old_xfsz);
 
     s->fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     return s->fd >= 0;
@@ -368,6 +372,7 @@ void restore_signals(signal_setup* s)
     sigaction(SIGCHLD, &s->old_chld, nullptr);
     sigaction(SIGTTOU, &s->old_ttou, nullptr);
     sigaction(SIGTTIN, &s->old_ttin, nullptr);
+    sigaction(SIGXFSZ, &s->old_xfsz, nullptr);
     sigprocmask(SIG_SETMASK, &s->old_mask, nullptr);
 }
 
@@ -528,6 +533,7 @@ pid_t start_interpreter(const std::vector<std::string>& args, const signal_setup
         sigaction(SIGCHLD, &signals.old_chld, nullptr);
         sigaction(SIGTTOU, &signals.old_ttou, nullptr);
         sigaction(SIGTTIN, &signals.old_ttin, nullptr);
+        sigaction(SIGXFSZ, &signals.old_xfsz, nullptr);
         sigprocmask(SIG_SETMASK, &signals.old_mask, nullptr);
         execv(argv[0], argv.data());
         int err = errno;

@@ -3,6 +3,7 @@
 // writers bcon uses.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "cnf/cnf_globals.h"
+#include "dosfs/dosfs.h"
+#include "dosfs/dosfs_replace.h"
 #include "textcfg/bbs_text.h"
 #include "brindle_version.h"
 #include "textcfg/import_guard.h"
@@ -50,11 +53,14 @@ const char* const export_help =
     "\n"
     "  --redact   leave out sys_password, new_password and new_magic_word (an\n"
     "             import then keeps the values the files hold)\n"
-    "  -o FILE    write into FILE (made readable by its owner only)\n"
+    "  -o FILE    write into FILE, replacing it only once the export is complete\n"
+    "             (a new FILE is readable by its owner only; an existing one keeps\n"
+    "             its owner and mode)\n"
     "  --split DIR  one document per file in DIR (made when missing)\n"
     "\n"
-    "Exit status: 0 done; 1 a file is missing or damaged (nothing is written);\n"
-    "2 wrong usage; 3 another program holds the configuration lock.\n";
+    "Exit status: 0 done; 1 a file is missing or damaged (nothing is written), or\n"
+    "the output cannot be written (the reason is on standard error); 2 wrong usage;\n"
+    "3 another program holds the configuration lock.\n";
 
 const char* const check_help =
     "usage: bcon-text check [-q] [ctrl_dir]\n"
@@ -142,27 +148,47 @@ bool choose_control_dir(const std::string& dir) {
     return false;
 }
 
-// Writes a document into a file only its owner can read (the configuration
-// holds passwords), as `write` hands it to the sink.
+// Puts a document, as `write` hands it to the sink, in place of the file
+// through the suite's writer: the file is replaced only once the new contents
+// are complete on the disk; a new file is readable by its owner only (the
+// configuration holds passwords), an existing one keeps its owner and mode.
+// On failure the reason is on standard error and the file is as it was.
 bool write_private_file(const std::string& path, const std::function<bool(const text_sink&)>& write) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    std::error_code ec;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace, ec);
-    const text_sink sink = [&](std::string_view text) {
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        return out.good();
-    };
-    const bool written = write(sink);
-    out.close();
-    return written && !ec && out.good();
+    dos_replacement r;
+    bool ok = dos_replace_begin(r, path, "", DOS_REPLACE_PRIVATE);
+    if (ok) {
+        bool writes_ok = true;
+        const text_sink sink = [&](std::string_view text) {
+            writes_ok = writes_ok && dos_replace_write(r, text.data(), text.size());
+            return writes_ok;
+        };
+        ok = write(sink) && writes_ok && dos_replace_finish(r) && dos_replace_commit(r);
+    }
+    if (ok) return true;
+    std::fprintf(stderr, "bcon-text: %s\n", dos_last_error_text().c_str());
+    dos_replace_abandon(r);
+    return false;
 }
 
 // Standard output as a sink: every piece checked.
 const text_sink stdout_sink = [](std::string_view text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
 };
+
+// Ends a document written to standard output and checks it to the end
+// (flush, close), so a full disk or a closed pipe is an error and not a
+// truncated export that looks complete.
+bool finish_standard_output(bool written) {
+    int err = written ? 0 : errno;
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (err == 0) err = errno;
+    const bool closed = std::fclose(stdout) == 0;
+    if (written && flushed && closed) return true;
+    std::fprintf(stderr, "bcon-text: cannot write the standard output: %s\n",
+                 std::strerror(err != 0 ? err : errno != 0 ? errno : EIO));
+    return false;
+}
 
 int run_export(const std::vector<std::string>& args) {
     if (wants_help(args)) return std::fputs(export_help, stdout), 0;
@@ -206,27 +232,16 @@ int run_export(const std::vector<std::string>& args) {
             const fingerprint_map prints = read_fingerprints(bbs, part);
             if (!write_private_file(path, [&](const text_sink& sink) {
                     return export_part(bbs, part, redact, sink, &prints);
-                })) {
-                std::fprintf(stderr, "bcon-text: cannot write %s\n", path.c_str());
+                }))
                 return 1;
-            }
         }
         return 0;
     }
     const fingerprint_map prints = read_fingerprints(bbs);
-    if (output.empty()) {
-        const bool written = export_bbs(bbs, redact, stdout_sink, &prints);
-        if (std::fflush(stdout) != 0 || !written) {
-            std::fprintf(stderr, "bcon-text: cannot write the standard output: %s\n", std::strerror(errno));
-            return 1;
-        }
-        return 0;
-    }
-    if (!write_private_file(output, [&](const text_sink& sink) { return export_bbs(bbs, redact, sink, &prints); })) {
-        std::fprintf(stderr, "bcon-text: cannot write %s\n", output.c_str());
-        return 1;
-    }
-    return 0;
+    if (output.empty()) return finish_standard_output(export_bbs(bbs, redact, stdout_sink, &prints)) ? 0 : 1;
+    return write_private_file(output, [&](const text_sink& sink) { return export_bbs(bbs, redact, sink, &prints); })
+               ? 0
+               : 1;
 }
 
 int run_check(const std::vector<std::string>& args) {
@@ -303,17 +318,13 @@ int run_import(const std::vector<std::string>& args) {
 int run_schema(const std::vector<std::string>& args) {
     if (wants_help(args)) return std::fputs(schema_help, stdout), 0;
     if (!args.empty()) return usage_error("schema: takes no arguments");
-    const std::string text = document_schema();
-    if (!stdout_sink(text) || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "bcon-text: cannot write the standard output: %s\n", std::strerror(errno));
-        return 1;
-    }
-    return 0;
+    return finish_standard_output(stdout_sink(document_schema())) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    dos_ignore_file_size_signal();  // a file-size limit is an error, never a death
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usage_error("which verb?");
     const std::string verb = args.front();

@@ -1,7 +1,10 @@
 // mkbbs: writes a fresh BBS tree with a default configuration.
 //
-//   mkbbs [--sample-doors] <target dir>
+//   mkbbs [--replace] [--sample-doors] <target dir>
 //
+// A folder that already holds a BBS (CTRL\MAIN.CNF) is refused unless
+// --replace is given; the files replaced then keep their previous contents as
+// the .CNB backups.
 // --sample-doors also lists the sample doors of the distribution set in
 // XTRN.CNF (the default configuration the installer puts in place).
 // The target directory is created when missing. See cnf/defaults.h for what
@@ -12,13 +15,21 @@
 #include "brindle_version.h"
 #include "cnf/defaults.h"
 #include "cnf/report.h"
+#include "dosfs/dosfs.h"
+#include "dosfs/dosfs_replace.h"
 
 namespace {
 
 void print_error(const char* module, int line, const char* action, const char* object,
                  unsigned long access) {
-    std::fprintf(stderr, "mkbbs: error %s %s (%s line %d, access %lu)\n", action, object, module,
-                 line, access);
+    std::fprintf(stderr, "mkbbs: error %s %s (%s line %d, access %lu): %s\n", action, object, module,
+                 line, access, dos_last_error_text().c_str());
+}
+
+// A control directory with MAIN.CNF in the target: a BBS is there already.
+bool holds_a_bbs(std::string target) {
+    if (!target.empty() && target.back() != '/' && target.back() != '\\') target += '/';
+    return dos_get_attr(target + "CTRL/MAIN.CNF") >= 0;
 }
 
 void print_message(const char* text) {
@@ -39,7 +50,7 @@ std::string program_name(const char* argv0) {
 }
 
 void print_usage(FILE* out, const std::string& name) {
-    std::fprintf(out, "usage: %s [--sample-doors] <target dir>\n       %s --help | --version\n", name.c_str(),
+    std::fprintf(out, "usage: %s [--replace] [--sample-doors] <target dir>\n       %s --help | --version\n", name.c_str(),
                  name.c_str());
 }
 
@@ -47,21 +58,26 @@ void print_usage(FILE* out, const std::string& name) {
 
 int main(int argc, char** argv) {
     const std::string name = program_name(argc > 0 ? argv[0] : nullptr);
+    dos_ignore_file_size_signal();  // a file-size limit is an error, never a death
     std::string target;
+    bool replace = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             print_usage(stdout, name);
             std::printf("\nWrites a new Brindlemar BBS tree with the default configuration into\n"
                         "<target dir> (made when missing). --sample-doors also lists the sample\n"
-                        "doors of the distribution set.\n");
+                        "doors of the distribution set. A folder that already holds a BBS is refused\n"
+                        "unless --replace is given (the previous files are then kept as .CNB backups).\n");
             return 0;
         }
         if (arg == "--version") {
             std::printf("%s (" BRINDLE_SUITE ") " BRINDLE_VERSION "\n", name.c_str());
             return 0;
         }
-        if (arg == "--sample-doors") {
+        if (arg == "--replace") {
+            replace = true;
+        } else if (arg == "--sample-doors") {
             default_sample_doors = true;
         } else if (!arg.empty() && arg[0] == '-') {
             std::fprintf(stderr, "%s: unknown option %s\n", name.c_str(), arg.c_str());
@@ -77,6 +93,13 @@ int main(int argc, char** argv) {
     if (target.empty()) {
         print_usage(stderr, name);
         return 2;
+    }
+    if (!replace && holds_a_bbs(target)) {
+        std::fprintf(stderr,
+                     "%s: %s already holds a BBS (CTRL/MAIN.CNF); nothing written. Give --replace to\n"
+                     "write the default configuration over it (the previous files are kept as .CNB backups).\n",
+                     name.c_str(), target.c_str());
+        return 1;
     }
     const cnf_reporter reporter = {no_notice, print_text, print_error, print_message};
     cnf_set_reporter(&reporter);

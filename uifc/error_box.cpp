@@ -60,7 +60,7 @@ private:
 }  // namespace
 
 void draw_error_report(int line, const char* module, const char* action, const char* object,
-                       unsigned long access) {
+                       unsigned long access, const char* reason) {
     access &= 0xFFFFFFFFul;
     char buf[160];
     std::snprintf(buf, sizeof buf, "ERROR -     line: %d", line);
@@ -71,15 +71,17 @@ void draw_error_report(int line, const char* module, const char* action, const c
     error_line(8, std::string("          object: ") + dos_display_path(object ? object : ""));
     std::snprintf(buf, sizeof buf, "          access: %lu (%lx)", access, access);
     error_line(9, buf);
-    error_line(10, "<Hit any key>");
+    int row = 10;
+    if (reason && *reason) error_line(row++, std::string("          reason: ") + reason);
+    error_line(row, "<Hit any key>");
 }
 
 void error_report_text(int line, const char* module, const char* action, const char* object,
-                       unsigned long access) {
+                       unsigned long access, const char* reason) {
     mouse_hide();
     {
         saved_under_box saved;
-        draw_error_report(line, module, action, object, access);
+        draw_error_report(line, module, action, object, access, reason);
         mouse_show();
         screen_refresh();
         ui_getkey(false);

@@ -1,10 +1,13 @@
 // The modem definition files (reading with INCLUDE, import, export, the
 // type index) and the "Modem Configuration" menu with its sub-menus.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <random>
 #include <string>
@@ -14,6 +17,7 @@
 #include "bcon/tests/area_screen.h"
 #include "cnf/node_cnf.h"
 #include "cnf/report.h"
+#include "dosfs/dosfs_replace.h"
 #include "uifc/uifc.h"
 
 namespace {
@@ -632,6 +636,76 @@ TEST_F(ModemMenu, AnImportOfSomethingOtherThanAFileSaysWhatItIs) {
     EXPECT_TRUE(shows(shot(1), "ZERO.MDM is a device, not a regular file")) << shot(1);
     EXPECT_TRUE(shows(shot(2), "DIR.MDM is a directory")) << shot(2);
     EXPECT_EQ(changes, 0);
+}
+
+TEST_F(ModemMenu, ExportAsksBeforeReplacingAFileAndKeepsItsBackup) {
+    write_mdm("MINE", "INIT_STR OLD\n");
+    pick(14);
+    type("mine\r");
+    snapshot();
+    keys({KEY_ENTER_CODE});  // No is highlighted first
+    pick(14);
+    type("mine\r");
+    answer_save(true);
+    snapshot();
+    keys({KEY_ENTER_CODE, KEY_ESC_CODE});
+    run();
+    EXPECT_TRUE(shows(shot(0), "Replace Existing File")) << shot(0);
+    EXPECT_EQ(line_from(shot(0), "No", 2), "No");
+    EXPECT_TRUE(shows(shot(1), "Exported")) << shot(1);
+    EXPECT_EQ(file_bytes("MINE.MDB"), "INIT_STR OLD\n");
+    EXPECT_EQ(file_bytes("MINE.MDM").find("# Exported from "), 0u);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(ModemMenu, NoToTheQuestionLeavesTheFile) {
+    write_mdm("MINE", "INIT_STR OLD\n");
+    pick(14);
+    type("mine\r");
+    keys({KEY_ENTER_CODE, KEY_ESC_CODE});
+    run();
+    EXPECT_EQ(file_bytes("MINE.MDM"), "INIT_STR OLD\n");
+    EXPECT_FALSE(path_exists(ctrl_file("MINE.MDB")));
+}
+
+TEST_F(ModemFiles, AFailedExportLeavesTheFileAndItsBackupAsTheyWere) {
+    write_mdm("MINE", "INIT_STR OLD\n");
+    ASSERT_TRUE(write_text_file(ctrl_file("MINE.MDB"), "INIT_STR OLDER\n"));
+    dos_test_write_failure_errno(ENOSPC);
+    dos_test_fail_nth_write(1);
+    EXPECT_FALSE(export_modem_file("MINE"));
+    dos_test_fail_nth_write(0);
+    dos_test_write_failure_errno(0);
+    EXPECT_NE(dos_last_error_text().find("No space left on device"), std::string::npos) << dos_last_error_text();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(" writing "), std::string::npos) << errors[0];
+    EXPECT_EQ(file_bytes("MINE.MDM"), "INIT_STR OLD\n");
+    EXPECT_EQ(file_bytes("MINE.MDB"), "INIT_STR OLDER\n");
+}
+
+TEST_F(ModemFiles, ExportOnAFullFileSystemKeepsTheFileThatWasThere) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root (the injected ENOSPC test covers it)";
+    std::string host;
+    ASSERT_TRUE(dos_host_path(ctrl_dir_path(), &host));
+    if (::mount("tmpfs", host.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct unmount_at_end {
+        std::string at;
+        ~unmount_at_end() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{host};
+    write_mdm("MINE", "INIT_STR OLD\n");
+    // Fill the file system to its last block.
+    const int fill = ::open((host + "/FILL").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fill, 0);
+    const std::string block(4096, 'f');
+    while (::write(fill, block.data(), block.size()) > 0) {
+    }
+    ::close(fill);
+    EXPECT_FALSE(export_modem_file("MINE"));
+    EXPECT_NE(dos_last_error_text().find("No space left on device"), std::string::npos) << dos_last_error_text();
+    EXPECT_EQ(file_bytes("MINE.MDM"), "INIT_STR OLD\n");
+    EXPECT_FALSE(path_exists(ctrl_file("MINE.MDB")));
+    EXPECT_FALSE(path_exists(ctrl_file("MINE.$$$")));
 }
 
 TEST_F(ModemMenu, ExportLeavesNothingToSave) {

@@ -248,6 +248,13 @@ TEST_F(ShellScreen, ErrorBoxLines) {
     EXPECT_EQ(headless_text(4, 9, 13), "<Hit any key>");
 }
 
+TEST_F(ShellScreen, ErrorBoxShowsTheReasonOnALineOfItsOwn) {
+    draw_error_report(1234, "BCONMISC", "writing", "C:\\BBS\\CTRL\\MAIN.CNF", 770, "No space left on device");
+    EXPECT_EQ(headless_text(4, 8, 27), "          access: 770 (302)");
+    EXPECT_EQ(headless_text(4, 9, 41), "          reason: No space left on device");
+    EXPECT_EQ(headless_text(4, 10, 13), "<Hit any key>");
+}
+
 TEST_F(ShellScreen, ErrorBoxKeepsLongObjectsInsideItsColumns) {
     std::string before_right = headless_text(75, 7, 5);
     std::string before_next = headless_text(0, 8, 80);

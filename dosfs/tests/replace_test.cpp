@@ -392,6 +392,22 @@ TEST_F(replace_test, FullDiskLeavesTargetAndBackupAsTheyWere) {
     EXPECT_EQ(::umount(host("small").c_str()), 0);
 }
 
+TEST_F(replace_test, ReadOnlyFileSystemIsReportedAndNothingChanges) {
+    if (!running_as_root()) GTEST_SKIP() << "mounting a file system needs root";
+    make_host_dir("ro");
+    if (::mount("tmpfs", host("ro").c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    write_host("ro/MAIN.CNF", "old");
+    write_host("ro/MAIN.CNB", "older");
+    ASSERT_EQ(::mount(nullptr, host("ro").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    ::setenv("BRINDLE_DRIVES", ("C=" + host("ro")).c_str(), 1);
+    EXPECT_FALSE(dos_replace_file("C:\\MAIN.CNF", "new", 3, "C:\\MAIN.CNB", 0));
+    EXPECT_NE(dos_last_error_text().find("Read-only file system"), std::string::npos) << dos_last_error_text();
+    EXPECT_EQ(read_host("ro/MAIN.CNF"), "old");
+    EXPECT_EQ(read_host("ro/MAIN.CNB"), "older");
+    EXPECT_EQ(::umount(host("ro").c_str()), 0);
+}
+
 TEST_F(replace_test, FileSizeLimitIsAnErrorNotADeath) {
     const int status = run_in_child(
         [&] {
