@@ -272,11 +272,19 @@ const char* lputs(const char* text)
     return text;
 }
 
+bool paste_accepted = false;
+
 uint16_t con_inkey(bool peek)
 {
-    uint16_t code = screen_key(peek);
+    uint16_t code = screen_key(true);
+    while (code != 0 && !paste_accepted && screen_key_pasted()) {
+        screen_key(false);
+        code = screen_key(true);
+    }
     if (code == 0)
         return 0;
+    if (!peek)
+        screen_key(false);
     // Grey cursor keys look like the standard extended keys.
     if ((code & 0xFF) == 0xE0 && (code >> 8) != 0)
         code &= 0xFF00;
