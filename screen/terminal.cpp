@@ -77,6 +77,7 @@ struct terminal_state {
     int term_cols = 0;
     bool too_small = false;
     bool size_unseen = false;  // the size changed and no wait has reported it yet
+    bool clear_below = false;  // the model lost rows: clear what lies below it at the next update
     bool suspended = false;  // lent to a child program
 
     term_output out;         // what the terminal shows, and the bytes to send
@@ -340,6 +341,8 @@ void term_refresh() {
             for (int row = 0; row < screen_rows(); ++row) output_row(term.out, row, screen_model_row(row));
             term.out.shown_valid = true;
         }
+        if (term.clear_below) output_clear_outside(term.out, shown_model_rows());
+        term.clear_below = false;
     }
     place_cursor();
     flush_output();
@@ -377,12 +380,12 @@ void apply_terminal_size(int rows, int cols, bool clear_first) {
 }
 
 // The model's rows changed (the interface library took the terminal's new
-// size): show it anew.
+// size and is drawing its frame for it): the next update sends the whole
+// screen as it is then.
 void term_rows_changed() {
     if (!term.running || term.suspended || term.too_small) return;
-    term.out.row_offset = view_top();
-    repaint_model();
-    output_clear_outside(term.out, shown_model_rows());
+    term.out.shown_valid = false;
+    term.clear_below = true;
 }
 
 int term_fit_rows() {
