@@ -22,7 +22,7 @@ struct screen_backend {
     void (*bell)();  // may be null
     int (*fit_rows)() = nullptr;      // the display's rows; null: the model's
     int (*shown_rows)() = nullptr;    // model rows the display shows; null: all
-    bool (*key_pasted)() = nullptr;   // the next key came from a paste; null: never
+    bool (*key_pasted)() = nullptr;   // the key returned last came from a paste; null: never
     void (*rows_changed)() = nullptr; // the model's rows changed (screen_set_rows); may be null
 };
 

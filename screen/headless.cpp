@@ -52,6 +52,7 @@ struct headless_state {
     uint64_t refreshes = 0;
     std::vector<std::string> snapshots;
     int display_rows = 0;  // rows of the pretended display; 0: the model's
+    bool last_key_pasted = false;
 };
 
 headless_state state;
@@ -95,18 +96,17 @@ void take_snapshots() {
     }
 }
 
-bool hl_key_pasted() {
-    take_snapshots();
-    return !state.script.empty() && state.script.front().kind == event_kind::key && state.script.front().pasted;
-}
-
 uint16_t hl_key(bool peek) {
     take_snapshots();
+    state.last_key_pasted = false;
     if (state.script.empty() || state.script.front().kind != event_kind::key) return 0;
     uint16_t code = state.script.front().key;
+    state.last_key_pasted = state.script.front().pasted;
     if (!peek) state.script.pop_front();
     return code;
 }
+
+bool hl_key_pasted() { return state.last_key_pasted; }
 
 // A wait ends at once with the next scripted event "arriving": a key is
 // left waiting for screen_key, a mouse event updates the mouse state (one

@@ -120,8 +120,8 @@ enum : uint16_t {
 
 // A key waiting? With peek the key stays queued. Returns 0 when none.
 uint16_t screen_key(bool peek);
-// Whether the key screen_key returns next came from a paste (the terminal's
-// bracketed paste) rather than from typing. A paste arrives as its
+// Whether the key screen_key returned last (peeked or taken) came from a
+// paste (the terminal's bracketed paste) rather than from typing. A paste arrives as its
 // characters; a line break or TAB inside it as one blank, line breaks at its
 // start and end and other control characters not at all, so that no pasted
 // byte can act as Enter, ESC or an editing key.

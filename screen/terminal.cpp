@@ -87,6 +87,7 @@ struct terminal_state {
     uint64_t input_time = 0;   // when the last bytes came
     bool input_closed = false; // the tty reported hang-up or error
     std::deque<queued_key> keys;
+    bool last_key_pasted = false;  // of the key term_key returned last
     paste_filter paste;
     std::string paste_on, paste_off;  // "" when the terminal has no bracketed paste
 
@@ -524,13 +525,15 @@ void pump_input() {
 uint16_t term_key(bool peek) {
     check_resize();
     pump_input();
+    term.last_key_pasted = false;
     if (term.keys.empty()) return 0;
     uint16_t code = term.keys.front().code;
+    term.last_key_pasted = term.keys.front().pasted;
     if (!peek) term.keys.pop_front();
     return code;
 }
 
-bool term_key_pasted() { return !term.keys.empty() && term.keys.front().pasted; }
+bool term_key_pasted() { return term.last_key_pasted; }
 
 bool term_wait_input(int timeout_ms) {
     if (timeout_ms < 0) timeout_ms = 0;

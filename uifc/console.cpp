@@ -276,15 +276,14 @@ bool paste_accepted = false;
 
 uint16_t con_inkey(bool peek)
 {
-    uint16_t code = screen_key(true);
+    uint16_t code = screen_key(peek);
     while (code != 0 && !paste_accepted && screen_key_pasted()) {
-        screen_key(false);
-        code = screen_key(true);
+        if (peek)
+            screen_key(false);  // drop the peeked key
+        code = screen_key(peek);
     }
     if (code == 0)
         return 0;
-    if (!peek)
-        screen_key(false);
     // Grey cursor keys look like the standard extended keys.
     if ((code & 0xFF) == 0xE0 && (code >> 8) != 0)
         code &= 0xFF00;
