@@ -2,7 +2,8 @@
 # What a sysop feels in a real terminal (tmux, 80x25):
 #  1. the CPU time bcon uses while it sits idle in the top menu for 10 seconds;
 #  2. the bytes sent to the terminal for one Down key in a long list of
-#     40-column items (median of several presses).
+#     40-column items (median of several presses);
+#  3. the same in a 132x43 terminal, where the screen is centred.
 #   ui_terminal_bench.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:-build/plain}" && pwd)
@@ -26,3 +27,10 @@ tmux_start 80 25 "exec '$build/bench/list_demo'"
 tmux_wait_for "Item 005"
 sleep 0.3
 echo "bytes_per_down_key median $(down_key_bytes)   (target: at most 120)"
+# The same list in a 132x43 terminal, where the 80 columns are centred: the
+# differ's relative moves cost what they cost at the left edge.
+tmux_new_server
+tmux_start 132 43 "exec '$build/bench/list_demo'"
+tmux_wait_for "Item 005"
+sleep 0.3
+echo "bytes_per_down_key_centred_132x43 median $(down_key_bytes)   (target: as at 80x25)"

@@ -354,7 +354,10 @@ int run_archiver(const std::string& source_path, const std::string& archive, con
     std::vector<uint8_t> saved(static_cast<size_t>(rows) * SCREEN_COLS * 2);
     mouse_hide();
     screen_save_rect(1, 1, SCREEN_COLS, rows, saved.data());
-    con_init(static_cast<uint16_t>(rows | CON_SETUP_TAB_EXPAND | CON_SETUP_LF_RETURNS));
+    // The output scrolls within the rows the terminal shows (on 24 rows all
+    // but the last), so that its newest line is always seen.
+    const int console_rows = std::min(rows, screen_shown_rows());
+    con_init(static_cast<uint16_t>(console_rows | CON_SETUP_TAB_EXPAND | CON_SETUP_LF_RETURNS));
     const uint8_t old_attr = static_cast<uint8_t>(con_attr(7));
     lputc('\f');
     screen_refresh();

@@ -20,6 +20,10 @@ struct screen_backend {
     void (*suspend)();  // may be null
     void (*resume)();
     void (*bell)();  // may be null
+    int (*fit_rows)() = nullptr;      // the display's rows; null: the model's
+    int (*shown_rows)() = nullptr;    // model rows the display shows; null: all
+    bool (*key_pasted)() = nullptr;   // the key returned last came from a paste; null: never
+    void (*rows_changed)() = nullptr; // the model's rows changed (screen_set_rows); may be null
 };
 
 // Make a backend the active one (null: none), stopping the previous one.

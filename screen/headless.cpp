@@ -15,11 +15,12 @@
 
 namespace {
 
-enum class event_kind { key, mouse_move, mouse_release, snapshot };
+enum class event_kind { key, mouse_move, mouse_release, snapshot, resize };
 
 struct scripted_event {
     event_kind kind;
     uint16_t key = 0;
+    bool pasted = false;
     int col = 0;
     int row = 0;
     bool left_down = false;
@@ -50,6 +51,8 @@ struct headless_state {
     int esc_fed = 0;
     uint64_t refreshes = 0;
     std::vector<std::string> snapshots;
+    int display_rows = 0;  // rows of the pretended display; 0: the model's
+    bool last_key_pasted = false;
 };
 
 headless_state state;
@@ -95,11 +98,15 @@ void take_snapshots() {
 
 uint16_t hl_key(bool peek) {
     take_snapshots();
+    state.last_key_pasted = false;
     if (state.script.empty() || state.script.front().kind != event_kind::key) return 0;
     uint16_t code = state.script.front().key;
+    state.last_key_pasted = state.script.front().pasted;
     if (!peek) state.script.pop_front();
     return code;
 }
+
+bool hl_key_pasted() { return state.last_key_pasted; }
 
 // A wait ends at once with the next scripted event "arriving": a key is
 // left waiting for screen_key, a mouse event updates the mouse state (one
@@ -113,7 +120,10 @@ bool hl_wait_input(int timeout_ms) {
         return true;
     }
     const scripted_event& e = state.script.front();
-    if (e.kind != event_kind::key) {
+    if (e.kind == event_kind::resize) {
+        state.display_rows = e.row;
+        state.script.pop_front();
+    } else if (e.kind != event_kind::key) {
         apply_mouse_event(e);
         state.script.pop_front();
     }
@@ -143,10 +153,14 @@ uint64_t hl_ticks() { return state.ticks; }
 
 void hl_stop() {}
 
+int hl_fit_rows() { return state.display_rows > 0 ? state.display_rows : screen_rows(); }
+int hl_shown_rows() { return state.display_rows > 0 ? state.display_rows : screen_rows(); }
+
 const screen_backend headless_backend = {
     hl_refresh,        hl_key,   hl_wait_input, hl_mouse_present, hl_mouse_show,
     hl_mouse,          hl_mouse_releases, hl_time, hl_ticks,     hl_stop,
-    nullptr,           nullptr,           hl_bell,
+    nullptr,           nullptr,           hl_bell, hl_fit_rows,  hl_shown_rows,
+    hl_key_pasted,     nullptr,
 };
 
 }  // namespace
@@ -160,6 +174,35 @@ void headless_key(uint16_t code) { state.script.push_back({event_kind::key, code
 
 void headless_type(const std::string& text) {
     for (char c : text) headless_key(bios_key_for_byte(static_cast<uint8_t>(c)));
+}
+
+void headless_paste(const std::string& text) {
+    // The bytes a terminal sends for a bracketed paste, decoded as the
+    // terminal backend decodes them.
+    const std::string bytes = "\x1b[200~" + text + "\x1b[201~";
+    input_decoder decoder;
+    paste_filter filter;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        input_event ev;
+        const std::string rest = bytes.substr(pos);
+        size_t used = filter.active ? decode_pasted(rest, true, &ev) : decode_input(decoder, rest, true, &ev);
+        if (used == 0) break;
+        pos += used;
+        uint16_t keys[2];
+        const int n = paste_keys(filter, ev, keys);
+        for (int i = 0; i < n; ++i) {
+            scripted_event e{event_kind::key, keys[i]};
+            e.pasted = true;
+            state.script.push_back(e);
+        }
+    }
+}
+
+void headless_resize(int rows) {
+    scripted_event e{event_kind::resize};
+    e.row = rows;
+    state.script.push_back(e);
 }
 
 void headless_mouse_move(int col, int row, bool left_down) {

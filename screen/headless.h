@@ -20,6 +20,13 @@ void headless_key(uint16_t code);
 // Queue the characters of a text as keys (printable ASCII and CP437 bytes,
 // '\r' as Enter, '\x1b' as ESC, '\b' as backspace, '\t' as TAB).
 void headless_type(const std::string& text);
+// Queue a bracketed paste of text (UTF-8 or ASCII; line breaks as in the
+// text), as the terminal backend turns it into pasted keys.
+void headless_paste(const std::string& text);
+// Queue a change of the pretended display's rows (24..50 and beyond): taken
+// when the program next waits for input, which then reports it; from then on
+// screen_fit_rows follows it and screen_shown_rows is at most it.
+void headless_resize(int rows);
 // Queue mouse events: move (with the left button held or not), and releases.
 void headless_mouse_move(int col, int row, bool left_down);
 void headless_mouse_release(int button /*0 left, 1 right*/, int col, int row);

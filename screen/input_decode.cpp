@@ -198,6 +198,10 @@ parsed parse_csi(const uint8_t* buf, size_t len) {
         return r;
     }
     if (prefix != 0 || intermediates) return r;
+    if (final == '~' && p.size() == 1 && (p[0] == 200 || p[0] == 201)) {
+        r.ev.kind = p[0] == 200 ? input_kind::paste_begin : input_kind::paste_end;
+        return r;
+    }
     uint16_t code = 0;
     if (final == '~' || final == '^' || final == '@') {
         code = tilde_key(p[0]);
@@ -343,7 +347,57 @@ size_t decode_non_ascii(const uint8_t* buf, size_t len, bool timed_out, input_ev
     return 1;
 }
 
+constexpr char PASTE_END[] = "\x1b[201~";
+constexpr size_t PASTE_END_LEN = sizeof PASTE_END - 1;
+
 }  // namespace
+
+size_t decode_pasted(const uint8_t* buf, size_t len, bool timed_out, input_event* ev) {
+    *ev = input_event();
+    if (len == 0) return 0;
+    if (buf[0] == 0x1B) {
+        size_t n = len < PASTE_END_LEN ? len : PASTE_END_LEN;
+        if (std::memcmp(buf, PASTE_END, n) == 0) {
+            if (n == PASTE_END_LEN) {
+                ev->kind = input_kind::paste_end;
+                return n;
+            }
+            if (!timed_out) return 0;
+        }
+        return 1;  // an ESC inside a paste is no key
+    }
+    if (buf[0] < 0x80) {
+        uint8_t b = buf[0];
+        if (b == '\r' || b == '\n' || b == '\t' || (b >= 0x20 && b < 0x7F)) *ev = key_event(bios_key_for_byte(b));
+        return 1;
+    }
+    return decode_non_ascii(buf, len, timed_out, ev);
+}
+
+int paste_keys(paste_filter& f, const input_event& ev, uint16_t keys[2]) {
+    if (ev.kind == input_kind::paste_begin) {
+        f = paste_filter();
+        f.active = true;
+        return 0;
+    }
+    if (ev.kind == input_kind::paste_end) {
+        f = paste_filter();  // line breaks at the end are dropped
+        return 0;
+    }
+    if (!f.active || ev.kind != input_kind::key) return 0;
+    const uint8_t ch = static_cast<uint8_t>(ev.key & 0xFF);
+    const bool line_break = ev.key == KEY_ENTER_CODE || ch == '\r' || ch == '\n';
+    if (line_break || ev.key == KEY_TAB_CODE) {
+        if (f.has_text) f.break_pending = true;
+        return 0;
+    }
+    int n = 0;
+    if (f.break_pending) keys[n++] = bios_key_for_byte(' ');
+    f.break_pending = false;
+    f.has_text = true;
+    keys[n++] = ev.key;
+    return n;
+}
 
 void decoder_add(input_decoder& d, const std::string& sequence, uint16_t code) {
     if (sequence.size() < 2 || sequence[0] != '\x1b' || code == 0) return;

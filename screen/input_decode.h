@@ -14,9 +14,11 @@
 #include <vector>
 
 enum class input_kind : uint8_t {
-    none,   // bytes consumed without an event (an unknown or ignored sequence)
-    key,    // a BIOS key code in key
-    mouse,  // a mouse report in mouse
+    none,         // bytes consumed without an event (an unknown or ignored sequence)
+    key,          // a BIOS key code in key
+    mouse,        // a mouse report in mouse
+    paste_begin,  // ESC [ 200 ~: what follows was pasted (bracketed paste)
+    paste_end,    // ESC [ 201 ~: the paste is over
 };
 
 struct mouse_report {
@@ -39,6 +41,30 @@ struct input_decoder {
     // know a sequence.
     std::vector<std::pair<std::string, uint16_t>> extra;
 };
+
+// Inside a bracketed paste: the first event of buf[0..len), which is
+// paste_end for ESC [ 201 ~ and otherwise one pasted character as a key
+// (line breaks as Enter, TAB as TAB, UTF-8 as CP437); other control bytes,
+// ESC among them, are consumed without an event. Returns 0 when buf is the
+// beginning of the end marker or of a character and more must be read.
+size_t decode_pasted(const uint8_t* buf, size_t len, bool timed_out, input_event* ev);
+inline size_t decode_pasted(const std::string& s, bool timed_out, input_event* ev) {
+    return decode_pasted(reinterpret_cast<const uint8_t*>(s.data()), s.size(), timed_out, ev);
+}
+
+// What a paste becomes as keys: its characters as typed; a run of line
+// breaks (CR, LF, CR LF, blank lines) or a TAB between text becomes one
+// blank; line breaks at the start and end of the paste go. So a pasted line
+// break never acts as Enter, and nothing pasted acts as a control key.
+struct paste_filter {
+    bool active = false;        // between the paste markers
+    bool has_text = false;      // a character of this paste was passed on
+    bool break_pending = false; // line breaks came after text: a blank if more text follows
+};
+// Feeds one decoded event through the filter: paste_begin and paste_end
+// switch it; a key of the paste gives 0, 1 or 2 keys in keys[]. Returns how
+// many. Events outside a paste are not the filter's (returns 0).
+int paste_keys(paste_filter& f, const input_event& ev, uint16_t keys[2]);
 
 // Add a key string of the terminal's description. Strings that are not
 // escape sequences (a single byte such as ^H) are ignored: single bytes are

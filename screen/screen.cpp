@@ -89,6 +89,30 @@ void screen_resume() {
 }
 
 int screen_rows() { return model.rows; }
+
+int screen_fit_rows() {
+    if (active == nullptr || active->fit_rows == nullptr) return model.rows;
+    int rows = active->fit_rows();
+    if (rows < SCREEN_MIN_ROWS) rows = SCREEN_MIN_ROWS;
+    if (rows > SCREEN_MAX_ROWS) rows = SCREEN_MAX_ROWS;
+    return rows;
+}
+
+void screen_set_rows(int rows) {
+    if (rows < SCREEN_MIN_ROWS) rows = SCREEN_MIN_ROWS;
+    if (rows > SCREEN_MAX_ROWS) rows = SCREEN_MAX_ROWS;
+    if (rows == model.rows) return;
+    for (int row = model.rows; row < rows; ++row)
+        for (auto& cell : model.cells[row]) cell = BLANK;
+    model.rows = rows;
+    if (active != nullptr && active->rows_changed != nullptr) active->rows_changed();
+}
+
+int screen_shown_rows() {
+    if (active == nullptr || active->shown_rows == nullptr) return model.rows;
+    int rows = active->shown_rows();
+    return rows < model.rows ? rows : model.rows;
+}
 int screen_video_mode() { return model.video_mode; }
 
 void screen_put(int col, int row, uint8_t ch, uint8_t attr) {
@@ -160,6 +184,8 @@ void screen_refresh() {
 }
 
 uint16_t screen_key(bool peek) { return active != nullptr ? active->key(peek) : 0; }
+
+bool screen_key_pasted() { return active != nullptr && active->key_pasted != nullptr && active->key_pasted(); }
 
 bool screen_wait_input(int timeout_ms) {
     if (active != nullptr) return active->wait_input(timeout_ms);

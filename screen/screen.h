@@ -18,6 +18,9 @@
 constexpr int SCREEN_COLS = 80;
 constexpr int SCREEN_MIN_ROWS = 25;
 constexpr int SCREEN_MAX_ROWS = 50;
+// The lowest terminal the screen is shown in: on 24 rows the model keeps its
+// 25 rows and the last one (the bottom key line) is not shown.
+constexpr int SCREEN_MIN_TERMINAL_ROWS = 24;
 
 // Cursor shapes (start line in the high byte, end line in the low byte).
 constexpr uint16_t CURSOR_HIDDEN = 0x2100;
@@ -37,7 +40,7 @@ struct screen_cell {
 
 // Start the terminal backend on the controlling terminal. Returns false with
 // a one-line reason in *why when there is no usable terminal (not a tty, no
-// TERM, or initialisation failed). Rows = min(terminal rows, 50).
+// TERM, or initialisation failed). Rows = the terminal's rows within 25..50.
 bool screen_start_terminal(const char** why);
 // Restore the terminal. Safe to call when nothing was started.
 void screen_stop();
@@ -53,6 +56,22 @@ void screen_resume();
 
 int screen_rows();        // 25..50
 int screen_video_mode();  // VIDEO_MODE_COLOUR or VIDEO_MODE_MONO
+
+// The rows the display offers now: its rows within 25..50 (a 24-row
+// terminal gets 25, the last not shown). The model keeps its rows until the
+// interface library takes the new count with screen_set_rows, at a moment
+// when it can lay out its windows anew; meanwhile the terminal shows the
+// part of the model around the cursor.
+int screen_fit_rows();
+// Change the model's rows (clamped to 25..50): rows that stay keep their
+// cells, new rows are blanks in attribute 7, the cursor stays. The display is
+// redrawn at the next refresh.
+void screen_set_rows(int rows);
+// How many rows of the model the display shows: screen_rows(), or fewer while
+// the display is lower (on 24 rows the last row is left out). A full-screen
+// console that scrolls (a child program's output) ends at this row so that
+// its newest line is seen.
+int screen_shown_rows();
 
 void screen_put(int col, int row, uint8_t ch, uint8_t attr);
 screen_cell screen_get(int col, int row);
@@ -101,9 +120,16 @@ enum : uint16_t {
 
 // A key waiting? With peek the key stays queued. Returns 0 when none.
 uint16_t screen_key(bool peek);
+// Whether the key screen_key returned last (peeked or taken) came from a
+// paste (the terminal's bracketed paste) rather than from typing. A paste arrives as its
+// characters; a line break or TAB inside it as one blank, line breaks at its
+// start and end and other control characters not at all, so that no pasted
+// byte can act as Enter, ESC or an editing key.
+bool screen_key_pasted();
 // Block until a key or mouse event arrives or timeout_ms passes (poll(),
-// never spinning). Returns true when input is waiting. A terminal resize is
-// handled inside (the model is redrawn) and does not count as input.
+// never spinning). Returns true when input is waiting, and once after the
+// display changed its size (screen_fit_rows may differ from screen_rows), so
+// that a waiting widget can follow it. The redraw of a resize is done inside.
 bool screen_wait_input(int timeout_ms);
 
 // Sound the terminal's bell (counted, not heard, in headless mode).

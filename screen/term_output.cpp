@@ -152,11 +152,12 @@ void put_glyph(term_output& o, const out_glyph& g) {
 // when rewriting them moves the cursor without any attribute change; false
 // when that does not work.
 bool rewrite_gap(const term_output& o, int col, std::string* out) {
-    if (!o.shown_valid || o.row >= SCREEN_MAX_ROWS || col > SCREEN_COLS || col - o.col > MAX_REWRITE ||
-        !o.sgr.known)
+    const int model_row = o.row + o.row_offset;
+    if (!o.shown_valid || model_row < 0 || model_row >= SCREEN_MAX_ROWS || o.col < o.col_offset ||
+        col > o.col_offset + SCREEN_COLS || col - o.col > MAX_REWRITE || !o.sgr.known)
         return false;
     for (int c = o.col; c < col; ++c) {
-        screen_cell cell = o.shown[o.row][c];
+        screen_cell cell = o.shown[model_row][c - o.col_offset];
         const out_glyph& g = glyph_for(o, cell);
         if (!same_sgr(sgr_for(o, cell.attr), o.sgr) || o.acs != (g.acs ? 1 : 0)) return false;
         out->append(g.bytes, g.len);
@@ -240,14 +241,17 @@ void output_move(term_output& o, int row, int col) {
 }
 
 void output_row(term_output& o, int row, const screen_cell* cells) {
+    const int term_row = row - o.row_offset;
+    if (term_row < 0 || term_row >= o.term_rows) return;
     for (int col = 0; col < SCREEN_COLS; ++col) {
         screen_cell c = cells[col];
         screen_cell& old = o.shown[row][col];
         if (o.shown_valid && c.ch == old.ch && c.attr == old.attr) continue;
         old = c;
+        const int term_col = col + o.col_offset;
         // Without the delayed wrap the last cell would scroll the terminal.
-        if (o.caps.wrap_glitch && row == o.term_rows - 1 && col == o.term_cols - 1) continue;
-        output_move(o, row, col);
+        if (o.caps.wrap_glitch && term_row == o.term_rows - 1 && term_col == o.term_cols - 1) continue;
+        output_move(o, term_row, term_col);
         set_sgr(o, sgr_for(o, c.attr));
         put_glyph(o, glyph_for(o, c));
     }
@@ -270,7 +274,7 @@ void output_cursor(term_output& o, bool hidden, bool block, int row, int col) {
         }
     }
     // A cursor after the last column (pending wrap) stays on that column.
-    output_move(o, row, col >= SCREEN_COLS ? SCREEN_COLS - 1 : col);
+    output_move(o, row - o.row_offset, (col >= SCREEN_COLS ? SCREEN_COLS - 1 : col) + o.col_offset);
 }
 
 void output_text(term_output& o, int row, int col, const std::string& text) {
@@ -288,9 +292,9 @@ void output_clear(term_output& o) {
 
 void output_clear_outside(term_output& o, int rows) {
     send_sgr0(o);
-    if (o.term_cols > SCREEN_COLS && !o.caps.el.empty()) {
+    if (o.term_cols > o.col_offset + SCREEN_COLS && !o.caps.el.empty()) {
         for (int row = 0; row < rows && row < o.term_rows; ++row) {
-            output_move(o, row, SCREEN_COLS);
+            output_move(o, row, o.col_offset + SCREEN_COLS);
             o.buf += o.caps.el;
         }
     }

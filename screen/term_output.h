@@ -54,6 +54,12 @@ struct term_output {
     term_caps caps;
     out_glyph glyph[256];
     int term_rows = 25, term_cols = SCREEN_COLS;
+    // Where the model lies on the terminal: model column c is terminal
+    // column c + col_offset (the 80 columns centred in a wider terminal),
+    // model row r terminal row r - row_offset (a terminal lower than the
+    // model shows the part around the cursor). Terminal coordinates are
+    // what row and col below and output_move use.
+    int col_offset = 0, row_offset = 0;
 
     screen_cell shown[SCREEN_MAX_ROWS][SCREEN_COLS] = {};
     bool shown_valid = false;  // false: the next update rewrites every cell
@@ -77,10 +83,12 @@ void output_build_glyphs(term_output& o, bool utf8);
 // may be combined into one.
 bool caps_are_ansi(const term_caps& caps);
 
-// Appends what changed in one model row (80 cells) since the last update.
+// Appends what changed in one model row (80 cells) since the last update;
+// nothing for a row the terminal does not show.
 void output_row(term_output& o, int row, const screen_cell* cells);
 
-// Appends the cursor's visibility, shape and place (hidden: not moved).
+// Appends the cursor's visibility, shape and place in model coordinates
+// (hidden: not moved).
 void output_cursor(term_output& o, bool hidden, bool block, int row, int col);
 
 // Appends text in the terminal's normal attributes at a place (the "Terminal
@@ -91,14 +99,15 @@ void output_text(term_output& o, int row, int col, const std::string& text);
 void output_clear(term_output& o);
 
 // Appends a clearing of what lies right of and below the screen (after a
-// resize), in normal attributes.
+// resize; rows: the terminal rows the screen covers), in normal attributes.
+// The columns left of a centred screen are not touched.
 void output_clear_outside(term_output& o, int rows);
 
 // Appends the terminal's normal attributes and the normal cursor (before
 // leaving); afterwards nothing about the terminal is known.
 void output_leave(term_output& o);
 
-// Appends a cursor move to row, col (the shortest form).
+// Appends a cursor move to terminal row, col (the shortest form).
 void output_move(term_output& o, int row, int col);
 
 // The terminal description of TERM for the terminal on fd (false: unknown),

@@ -16,13 +16,20 @@
 // (LANG=C, say) boxes use the terminal's line-drawing set and everything else
 // a plain ASCII stand-in, so that nothing shows as garbage.
 //
-// Size: the screen has min(terminal rows, 50) rows (at least 25), fixed at
-// start-up because the interface library lays out its frame once. While the
-// terminal is narrower than 80 columns or lower than that, a centred message
-// asks for a larger window and keys are dropped, except ESC and Ctrl-C,
-// which end the program there (exit code 1, the reason on standard error);
-// a resize that makes room again redraws the whole screen without clearing
-// it first.
+// Size: the model should have the terminal's rows within 25..50
+// (term_fit_rows); the interface library takes that count when it can lay
+// out its windows anew. The 80 columns are centred in a wider terminal. A
+// terminal lower than the model shows the part of it around the cursor: on
+// 24 rows, normally rows 1-24, so the bottom key line is the row left out.
+// While the terminal is narrower than 80 columns or lower than 24 rows, a
+// centred message asks for a larger window and keys are dropped, except ESC
+// and Ctrl-C, which end the program there (exit code 1, the reason on
+// standard error); a resize that makes room again redraws the whole screen.
+//
+// Pasting: where the terminal offers bracketed paste it is switched on, and
+// the characters between the markers are queued as pasted keys through the
+// paste filter of input_decode (no line break acts as Enter); the
+// interface library decides who takes them.
 #include <curses.h>
 
 #include <errno.h>
@@ -54,12 +61,23 @@ namespace {
 constexpr int ESC_DELAY_MS = 25;
 constexpr const char* MOUSE_ON = "\033[?1002h\033[?1006h";
 constexpr const char* MOUSE_OFF = "\033[?1006l\033[?1002l";
+// Bracketed paste for terminals whose description lacks BE/BD but that speak
+// ANSI (a terminal that does not know the mode ignores the sequence).
+constexpr const char* PASTE_ON = "\033[?2004h";
+constexpr const char* PASTE_OFF = "\033[?2004l";
+
+struct queued_key {
+    uint16_t code;
+    bool pasted;
+};
 
 struct terminal_state {
     bool running = false;
     int term_rows = 0;
     int term_cols = 0;
     bool too_small = false;
+    bool size_unseen = false;  // the size changed and no wait has reported it yet
+    bool clear_below = false;  // the model lost rows: clear what lies below it at the next update
     bool suspended = false;  // lent to a child program
 
     term_output out;         // what the terminal shows, and the bytes to send
@@ -68,7 +86,10 @@ struct terminal_state {
     std::string input;         // bytes read but not yet decoded
     uint64_t input_time = 0;   // when the last bytes came
     bool input_closed = false; // the tty reported hang-up or error
-    std::deque<uint16_t> keys;
+    std::deque<queued_key> keys;
+    bool last_key_pasted = false;  // of the key term_key returned last
+    paste_filter paste;
+    std::string paste_on, paste_off;  // "" when the terminal has no bracketed paste
 
     bool mouse_present = false;
     screen_mouse_state mouse;
@@ -253,15 +274,35 @@ void place_cursor() {
     screen_get_cursor(&col, &row);
     uint16_t shape = screen_cursor_shape();
     int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
-    bool hidden = (shape & 0x2000) != 0 || col < 0 || row < 0 || row >= screen_rows() ||
-                  col > SCREEN_COLS || term.too_small;
+    bool hidden = (shape & 0x2000) != 0 || col < 0 || row < term.out.row_offset || row >= screen_rows() ||
+                  row - term.out.row_offset >= term.term_rows || col > SCREEN_COLS || term.too_small;
     output_cursor(term.out, hidden, start * 2 <= end, row, col);
+}
+
+// The first model row the terminal shows. A terminal at least as high as the
+// model shows all of it. A lower one shows the top (on 24 rows everything but
+// the bottom key line), unless the editing cursor lies below that: then the
+// rows up to the one under the cursor (an input box's lower border), so that
+// an edit stays in view while the model waits to follow a shrunk terminal.
+int view_top() {
+    const int rows = screen_rows();
+    if (term.term_rows >= rows) return 0;
+    int col = 0, row = 0;
+    screen_get_cursor(&col, &row);
+    if ((screen_cursor_shape() & 0x2000) != 0 || row < 0 || row >= rows) return 0;
+    int top = (row + 2 < rows ? row + 2 : rows) - term.term_rows;
+    return top > 0 ? top : 0;
+}
+
+int shown_model_rows() {
+    const int rows = screen_rows() - term.out.row_offset;
+    return rows < term.term_rows ? rows : term.term_rows;
 }
 
 void show_too_small_message() {
     output_clear(term.out);
     char need[64], have[64];
-    std::snprintf(need, sizeof need, "need 80x%d,", screen_rows());
+    std::snprintf(need, sizeof need, "need %dx%d,", SCREEN_COLS, SCREEN_MIN_TERMINAL_ROWS);
     std::snprintf(have, sizeof have, "have %dx%d", term.term_cols, term.term_rows);
     std::string line = std::string("Terminal too small: ") + need + " " + have;
     std::string lines[4] = {line, "ESC quits"};
@@ -283,11 +324,26 @@ void show_too_small_message() {
     }
 }
 
+void repaint_model() {
+    term.out.shown_valid = false;
+    for (int row = 0; row < screen_rows(); ++row) output_row(term.out, row, screen_model_row(row));
+    term.out.shown_valid = true;
+}
+
 void term_refresh() {
     if (!term.running || term.suspended) return;
     if (!term.too_small) {
-        for (int row = 0; row < screen_rows(); ++row) output_row(term.out, row, screen_model_row(row));
-        term.out.shown_valid = true;
+        const int top = view_top();
+        if (top != term.out.row_offset) {
+            // The view moved: every row the terminal shows is another one.
+            term.out.row_offset = top;
+            repaint_model();
+        } else {
+            for (int row = 0; row < screen_rows(); ++row) output_row(term.out, row, screen_model_row(row));
+            term.out.shown_valid = true;
+        }
+        if (term.clear_below) output_clear_outside(term.out, shown_model_rows());
+        term.clear_below = false;
     }
     place_cursor();
     flush_output();
@@ -298,22 +354,49 @@ void term_refresh() {
 // rewritten over what is there, without clearing it first, so that it does
 // not flicker; only what lies outside it is cleared.
 void apply_terminal_size(int rows, int cols, bool clear_first) {
+    const bool was_too_small = term.too_small;
+    const int old_offset = term.out.col_offset;
+    if (rows != term.term_rows || cols != term.term_cols) term.size_unseen = true;
     term.term_rows = rows;
     term.term_cols = cols;
     term.out.term_rows = rows;
     term.out.term_cols = cols;
     term.out.row = term.out.col = -1;
-    term.too_small = cols < SCREEN_COLS || rows < screen_rows();
+    term.too_small = cols < SCREEN_COLS || rows < SCREEN_MIN_TERMINAL_ROWS;
     if (term.too_small) {
+        term.out.col_offset = term.out.row_offset = 0;
         show_too_small_message();
     } else {
-        if (clear_first) output_clear(term.out);
-        term.out.shown_valid = false;
-        for (int row = 0; row < screen_rows(); ++row) output_row(term.out, row, screen_model_row(row));
-        term.out.shown_valid = true;
-        if (!clear_first) output_clear_outside(term.out, screen_rows());
+        term.out.col_offset = (cols - SCREEN_COLS) / 2;
+        term.out.row_offset = view_top();
+        // What lies left of the screen is only cleared by clearing it all.
+        if (clear_first || was_too_small || term.out.col_offset != old_offset) {
+            clear_first = true;
+            output_clear(term.out);
+        }
+        repaint_model();
+        if (!clear_first) output_clear_outside(term.out, shown_model_rows());
     }
     term_refresh();
+}
+
+// The model's rows changed (the interface library took the terminal's new
+// size and is drawing its frame for it): the next update sends the whole
+// screen as it is then.
+void term_rows_changed() {
+    if (!term.running || term.suspended || term.too_small) return;
+    term.out.shown_valid = false;
+    term.clear_below = true;
+}
+
+int term_fit_rows() {
+    if (!term.running || term.term_rows <= 0) return screen_rows();
+    return term.term_rows;  // screen_fit_rows keeps it within 25..50
+}
+
+int term_shown_rows() {
+    if (!term.running || term.too_small) return screen_rows();
+    return term.out.row_offset + shown_model_rows();
 }
 
 bool terminal_size(int* rows, int* cols) {
@@ -349,8 +432,12 @@ void check_resize() {
 
 void handle_mouse(const mouse_report& m) {
     if (term.too_small || m.wheel) return;
-    int col = m.col < SCREEN_COLS ? m.col : SCREEN_COLS - 1;
-    int row = m.row < screen_rows() ? m.row : screen_rows() - 1;
+    // Terminal cells to model cells; a click beside the screen counts at its
+    // edge.
+    int col = m.col - term.out.col_offset;
+    int row = m.row + term.out.row_offset;
+    col = col < 0 ? 0 : (col < SCREEN_COLS ? col : SCREEN_COLS - 1);
+    row = row < 0 ? 0 : (row < screen_rows() ? row : screen_rows() - 1);
     term.mouse.col = col;
     term.mouse.row = row;
     term.mouse_unseen = true;
@@ -378,8 +465,8 @@ void leave_if_asked_while_too_small(uint16_t key) {
     const bool ctrl_c = (key & 0xFF) == 0x03;
     if (key != KEY_ESC_CODE && !ctrl_c) return;
     char reason[160];
-    std::snprintf(reason, sizeof reason, "terminal too small (need 80x%d, have %dx%d)", screen_rows(),
-                  term.term_cols, term.term_rows);
+    std::snprintf(reason, sizeof reason, "terminal too small (need %dx%d, have %dx%d)", SCREEN_COLS,
+                  SCREEN_MIN_TERMINAL_ROWS, term.term_cols, term.term_rows);
     screen_stop();
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason);
     std::exit(1);
@@ -389,15 +476,20 @@ void decode_pending(uint64_t now) {
     while (!term.input.empty()) {
         bool timed_out = now - term.input_time >= ESC_DELAY_MS;
         input_event ev;
-        size_t used = decode_input(term.decoder, term.input, timed_out, &ev);
+        size_t used = term.paste.active ? decode_pasted(term.input, timed_out, &ev)
+                                        : decode_input(term.decoder, term.input, timed_out, &ev);
         if (used == 0) break;  // the rest of a sequence has not come yet
         term.input.erase(0, used);
-        if (ev.kind == input_kind::key) {
+        if (term.paste.active || ev.kind == input_kind::paste_begin || ev.kind == input_kind::paste_end) {
+            uint16_t pasted[2];
+            int n = paste_keys(term.paste, ev, pasted);
+            for (int i = 0; i < n && !term.too_small; ++i) term.keys.push_back({pasted[i], true});
+        } else if (ev.kind == input_kind::key) {
             // The queue grows with a burst (a paste): no key is lost.
             if (term.too_small)
                 leave_if_asked_while_too_small(ev.key);
             else
-                term.keys.push_back(ev.key);
+                term.keys.push_back({ev.key, false});
         } else if (ev.kind == input_kind::mouse) {
             handle_mouse(ev.mouse);
         }
@@ -433,11 +525,15 @@ void pump_input() {
 uint16_t term_key(bool peek) {
     check_resize();
     pump_input();
+    term.last_key_pasted = false;
     if (term.keys.empty()) return 0;
-    uint16_t code = term.keys.front();
+    uint16_t code = term.keys.front().code;
+    term.last_key_pasted = term.keys.front().pasted;
     if (!peek) term.keys.pop_front();
     return code;
 }
+
+bool term_key_pasted() { return term.last_key_pasted; }
 
 bool term_wait_input(int timeout_ms) {
     if (timeout_ms < 0) timeout_ms = 0;
@@ -452,6 +548,10 @@ bool term_wait_input(int timeout_ms) {
         if (!term.keys.empty()) return true;
         if (term.mouse_unseen) {
             term.mouse_unseen = false;
+            return true;
+        }
+        if (term.size_unseen) {
+            term.size_unseen = false;
             return true;
         }
         uint64_t now = monotonic_ms();
@@ -506,12 +606,15 @@ void enter_program_modes() {
     if (have_shell_modes) tcsetattr(STDIN_FILENO, TCSANOW, &program_modes);
     term.out.buf += term.out.caps.smcup;
     if (term.mouse_present) term.out.buf += MOUSE_ON;
+    term.out.buf += term.paste_on;
+    term.paste = paste_filter();
 }
 
 // Gives the terminal back as it was: normal attributes and cursor, the
 // cursor on the last line, the shell's screen and modes.
 void leave_program_modes() {
     if (term.mouse_present) term.out.buf += MOUSE_OFF;
+    term.out.buf += term.paste_off;
     output_move(term.out, term.term_rows - 1, 0);
     output_leave(term.out);
     term.out.buf += term.out.caps.rmcup;
@@ -558,10 +661,28 @@ void term_resume() {
 }
 
 const screen_backend terminal_backend = {
-    term_refresh, term_key,            term_wait_input, term_mouse_present, term_mouse_show,
-    term_mouse,   term_mouse_releases, term_time,       term_ticks,         term_stop,
-    term_suspend, term_resume,         term_bell,
+    term_refresh,  term_key,            term_wait_input,  term_mouse_present, term_mouse_show,
+    term_mouse,    term_mouse_releases, term_time,        term_ticks,         term_stop,
+    term_suspend,  term_resume,         term_bell,        term_fit_rows,      term_shown_rows,
+    term_key_pasted, term_rows_changed,
 };
+
+// Bracketed paste: the terminal description's BE/BD, or the standard
+// sequences on a terminal that speaks ANSI (its cursor addressing is CSI).
+void choose_paste_strings() {
+    const char* on = capability("BE");
+    const char* off = capability("BD");
+    if (on != nullptr && off != nullptr) {
+        term.paste_on = strip_padding(on);
+        term.paste_off = strip_padding(off);
+    } else if (term.out.caps.cup.rfind("\033[", 0) == 0) {
+        term.paste_on = PASTE_ON;
+        term.paste_off = PASTE_OFF;
+    } else {
+        term.paste_on.clear();
+        term.paste_off.clear();
+    }
+}
 
 // Key strings of the terminal description, as an addition to the built-in
 // sequences (terminals whose keys send something unusual).
@@ -646,9 +767,11 @@ bool screen_start_terminal(const char** why) {
     output_build_glyphs(term.out, codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0);
     term.mouse_present = capability("kmous") != nullptr;
     learn_terminfo_keys();
+    choose_paste_strings();
 
     emergency_restore_len = 0;
     if (term.mouse_present) append_restore(MOUSE_OFF);
+    append_restore(term.paste_off.c_str());
     append_restore(term.out.caps.sgr0.c_str());
     append_restore(term.out.caps.cnorm.c_str());
     append_restore(term.out.caps.rmcup.c_str());
@@ -659,7 +782,7 @@ bool screen_start_terminal(const char** why) {
         rows = tigetnum("lines") > 0 ? tigetnum("lines") : 24;
         cols = tigetnum("cols") > 0 ? tigetnum("cols") : 80;
     }
-    int model_rows = rows > SCREEN_MAX_ROWS ? SCREEN_MAX_ROWS : rows;
+    int model_rows = rows > SCREEN_MAX_ROWS ? SCREEN_MAX_ROWS : rows;  // at least 25: screen_attach
     screen_attach(&terminal_backend, model_rows,
                   term.out.caps.depth == colour_depth::mono ? VIDEO_MODE_MONO : VIDEO_MODE_COLOUR);
     term.running = true;

@@ -272,9 +272,16 @@ const char* lputs(const char* text)
     return text;
 }
 
+bool paste_accepted = false;
+
 uint16_t con_inkey(bool peek)
 {
     uint16_t code = screen_key(peek);
+    while (code != 0 && !paste_accepted && screen_key_pasted()) {
+        if (peek)
+            screen_key(false);  // drop the peeked key
+        code = screen_key(peek);
+    }
     if (code == 0)
         return 0;
     // Grey cursor keys look like the standard extended keys.

@@ -29,6 +29,8 @@ namespace {
 
 bool clock_drawn = false;
 time_t clock_last = 0;
+bool frame_drawn = false;
+uint8_t key_line_keys = 0;  // the key set the key line shows
 
 constexpr int NOTICE_LEFT = 28, NOTICE_TOP = 12, NOTICE_RIGHT = 53, NOTICE_BOTTOM = 14;
 constexpr int NOTICE_WIDTH = NOTICE_RIGHT - NOTICE_LEFT + 1;
@@ -87,6 +89,17 @@ bool clip_to_screen(int& left, int& top, int& right, int& bottom)
     return left <= right && top <= bottom;
 }
 
+// Write a slot's saved screen back; down to last_row at most when the screen
+// has lost rows since it was saved.
+void restore_slot(const save_slot& slot)
+{
+    int bottom = std::min(int(slot.bottom), screen_rows());
+    if (slot.saved_last_row > last_row)
+        bottom = std::min(bottom, int(last_row));
+    if (bottom >= slot.top)
+        screen_restore_rect(slot.left, slot.top, slot.right, bottom, slot.buf);
+}
+
 void free_slot(save_slot& slot)
 {
     delete[] slot.buf;
@@ -138,6 +151,7 @@ void ui_bail()
     for (save_slot& slot : save_slots)
         free_slot(slot);
     slots_in_use = 0;
+    frame_drawn = false;
     screen_refresh();
 }
 
@@ -152,6 +166,24 @@ void draw_frame(const char* title)
     con_init(last_row);
     paint_backdrop(1, 2, SCREEN_COLS, last_row);
     clear_row(last_row, 0, title_attr());
+    frame_drawn = true;
+}
+
+bool ui_follow_screen()
+{
+    const int rows = screen_fit_rows();
+    if (!frame_drawn || rows == screen_rows())
+        return false;
+    const int old_key_row = last_row;  // 0-based row of the key line
+    screen_set_rows(rows);
+    last_row = uint8_t(rows - 1);
+    // The console window ends above the key line, as draw_frame left it.
+    con.bottom = uint8_t(last_row - 1);
+    con.row = std::min(con.row, con.bottom);
+    if (last_row > old_key_row)
+        paint_backdrop(1, old_key_row + 1, SCREEN_COLS, last_row);
+    bottom_line(key_line_keys);
+    return true;
 }
 
 void bottom_line(uint8_t keys)
@@ -172,6 +204,7 @@ void bottom_line(uint8_t keys)
         {BOTTOM_DEL, "DEL ", "Delete Item  "},
         {0, "ESC ", "Exit"},
     };
+    key_line_keys = keys;
     const int row = last_row;
     int col = 3;
     for (const key_label& e : entries) {
@@ -272,7 +305,7 @@ bool save_window(int level, int left, int top, int right, int bottom)
     if (slot.buf) {
         if (slot.left == left && slot.top == top && slot.right == right && slot.bottom == bottom)
             return true;
-        screen_restore_rect(slot.left, slot.top, slot.right, slot.bottom, slot.buf);
+        restore_slot(slot);
         free_slot(slot);
         slots_in_use--;
     }
@@ -288,6 +321,7 @@ bool save_window(int level, int left, int top, int right, int bottom)
     slot.right = uint8_t(right);
     slot.bottom = uint8_t(bottom);
     slot.buf = buf;
+    slot.saved_last_row = last_row;
     slots_in_use++;
     return true;
 }
@@ -298,7 +332,7 @@ void restore_window(int level)
     save_slot& slot = save_slots[level];
     if (!slot.buf)
         return;
-    screen_restore_rect(slot.left, slot.top, slot.right, slot.bottom, slot.buf);
+    restore_slot(slot);
     free_slot(slot);
     slots_in_use--;
 }

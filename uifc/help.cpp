@@ -238,6 +238,8 @@ void help_draw_window(const std::string& text)
 
 void show_help()
 {
+    // A paste neither dismisses the help nor reaches the field under it.
+    const paste_scope no_paste(false);
     const uint16_t old_shape = screen_cursor_shape();
     cursor_shape(CURSOR_HIDDEN);
 

@@ -252,6 +252,8 @@ int edit_line(char* buf, int max, int kmode)
 
     cursor_shape(cursor_normal);
     discard_mouse_releases();
+    // A paste (the terminal's bracketed paste) is typed into this field.
+    const paste_scope accept_paste(true);
 
     if (e.has(FIELD_EDIT)) {
         e.text.assign(buf, strnlen(buf, size_t(e.max)));

@@ -585,6 +585,47 @@ int leave_with_action(const list_window& w, int action, int inactive_flag)
     return w.cur + action;
 }
 
+// Draw the window for the screen as it is now: key line, size and place,
+// screen save, backdrop, positions, window and shadow. False when the screen
+// under it cannot be saved.
+bool open_window(list_window& w, int left, int top, int width, int cur, int* bar)
+{
+    bottom_line(bottom_keys(w.mode));
+    size_and_place(w, left, top, width);
+    if (w.mode & UI_SAVE_UNDER) {
+        if (!save_window(window_level, w.left + 5, w.top + 3, w.left + w.width + 6,
+                         w.top + w.height + 3))
+            return false;
+    }
+    if (show_free_memory)
+        show_free_memory_text();
+    if (w.mode & UI_BACKDROP)
+        paint_backdrop_around(w);
+
+    clamp_positions(w, cur, bar);
+    draw_window(w);
+    draw_shadow(w);
+    return true;
+}
+
+// The display changed its size while the window is open: follow it and lay
+// the window out anew, on the same item at the same place in the window.
+// A window without a saved screen leaves the backdrop where it was.
+bool reopen_for_new_size(list_window& w, int left, int top, int width)
+{
+    const int old_left = w.left + 5, old_top = w.top + 3;
+    const int old_right = w.left + w.width + 6, old_bottom = w.top + w.height + 3;
+    if (!ui_follow_screen())
+        return true;
+    if (!(w.mode & UI_SAVE_UNDER))
+        paint_backdrop(old_left, old_top, old_right, std::min(old_bottom, int(last_row)));
+    int bar = w.cur - w.first;
+    mouse_hide();
+    const bool ok = open_window(w, left, top, width, w.cur, &bar);
+    mouse_show();
+    return ok;
+}
+
 }  // namespace
 
 int list_menu(int mode, int left, int top, int width, int* cur, int* bar, const char* title,
@@ -604,26 +645,13 @@ int list_menu(int mode, int left, int top, int width, int* cur, int* bar, const 
     discard_mouse_releases();
     if ((mode & UI_SAVE_UNDER) && window_level >= 6)
         lputc(7);
-    bottom_line(bottom_keys(mode));
+    ui_follow_screen();
 
     count_items(w);
-    size_and_place(w, left, top, width);
-
-    if (mode & UI_SAVE_UNDER) {
-        if (!save_window(window_level, w.left + 5, w.top + 3, w.left + w.width + 6,
-                         w.top + w.height + 3)) {
-            mouse_show();
-            return -1;
-        }
+    if (!open_window(w, left, top, width, cur ? *cur : 0, bar)) {
+        mouse_show();
+        return -1;
     }
-    if (show_free_memory)
-        show_free_memory_text();
-    if (mode & UI_BACKDROP)
-        paint_backdrop_around(w);
-
-    clamp_positions(w, cur ? *cur : 0, bar);
-    draw_window(w);
-    draw_shadow(w);
     mouse_show();
 
     std::string search;  // typed-search text of this call
@@ -638,6 +666,8 @@ int list_menu(int mode, int left, int top, int width, int* cur, int* bar, const 
     auto on_item = [&] { return !empty && !w.is_append_line(w.cur); };
 
     for (;;) {
+        if (!reopen_for_new_size(w, left, top, width))
+            return report(-1);
         if (!show_free_memory)
             clock_refresh();
         switch (check_mouse(w)) {

@@ -75,8 +75,21 @@ int lputc(int c);
 // lputc for each byte of text. Returns text.
 const char* lputs(const char* text);
 // Next key as a BIOS key code (scan code high, character low), 0 when none
-// is waiting. With peek the key stays queued.
+// is waiting. With peek the key stays queued. Pasted keys (a bracketed
+// paste of the terminal) are dropped here unless an input field is open
+// (paste_accepted), so that a paste never drives a menu.
 uint16_t con_inkey(bool peek);
+
+// Set while an input field edits: pasted keys reach it as typed characters.
+extern bool paste_accepted;
+// paste_accepted set or cleared for the life of the scope, restored after.
+struct paste_scope {
+    bool saved;
+    explicit paste_scope(bool accept) : saved(paste_accepted) { paste_accepted = accept; }
+    ~paste_scope() { paste_accepted = saved; }
+    paste_scope(const paste_scope&) = delete;
+    paste_scope& operator=(const paste_scope&) = delete;
+};
 
 // Idle wait: ends after wait_ms_ticks(ms) ticks of 55 ms of a tick grid on
 // the monotonic clock (so wait_ms(0) lasts until the next tick), or as soon
@@ -134,6 +147,7 @@ constexpr int UI_SAVE_SLOTS = 7;
 struct save_slot {
     uint8_t left = 0, top = 0, right = 0, bottom = 0;  // 1-based, inclusive
     uint8_t* buf = nullptr;                            // saved cells, or null when free
+    uint8_t saved_last_row = 0;                        // last_row when it was saved
 };
 extern uint8_t window_level;
 extern save_slot save_slots[UI_SAVE_SLOTS];
@@ -151,7 +165,9 @@ extern uint8_t slots_in_use;  // slots holding a saved screen
 // returns false (the caller returns -1); otherwise true.
 bool save_window(int level, int left, int top, int right, int bottom);
 // Close the window of level: write its saved screen back, free the slot,
-// slots_in_use - 1. Nothing happens for a free slot.
+// slots_in_use - 1. Nothing happens for a free slot. A screen saved before
+// the screen lost rows (ui_follow_screen) is written back only down to
+// last_row, so that it does not cover the key line.
 void restore_window(int level);
 
 // A mouse answered at start-up (the screen layer reported one).
@@ -178,6 +194,14 @@ void ui_bail();
 // Title line with the title at column 3, backdrop over the work area, empty
 // bottom line; the console window ends above the bottom line from now on.
 void draw_frame(const char* title);
+// Follow the display's size (screen_fit_rows) once the frame is drawn: the
+// screen takes the new number of rows, last_row and the console window
+// follow, the work area gained is painted with the backdrop and the key line
+// is drawn on the new last row with its keys. Windows on the screen stay
+// where they are (what lies below the new last row is cut off); each is laid
+// out anew when it is opened again. Returns whether the size changed.
+// list_menu calls it whenever it opens and while it waits for a key.
+bool ui_follow_screen();
 
 // Key set of bottom_line.
 constexpr uint8_t BOTTOM_INS = 0x01;

@@ -61,5 +61,5 @@ tmux_wait_for "Terminal too small"
 tmux_keys Escape
 rc=$(tmux_wait_exit) || exit 1
 [ "$rc" = 1 ] || fail "exit code $rc after ESC on the too-small screen"
-grep -qx "bcon: terminal too small (need 80x25, have 70x20)" "$WORK/err" || fail "stderr: $(cat "$WORK/err")"
+grep -qx "bcon: terminal too small (need 80x24, have 70x20)" "$WORK/err" || fail "stderr: $(cat "$WORK/err")"
 echo "terminal test passed"

@@ -2,6 +2,7 @@
 // mouse reports, and the handling of incomplete sequences.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -315,6 +316,120 @@ TEST(InputDecode, ArbitraryBytesAlwaysMakeProgress) {
             pos += used;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Bracketed paste -----------------------------------------------------------
+
+struct fed_key {
+    uint16_t code;
+    bool pasted;
+    bool operator==(const fed_key& o) const { return code == o.code && pasted == o.pasted; }
+};
+
+std::ostream& operator<<(std::ostream& os, const fed_key& k) {
+    return os << std::hex << k.code << (k.pasted ? " pasted" : "");
+}
+
+// Decodes bytes as the terminal backend does, with the paste filter, the
+// bytes arriving in pieces of `chunk` (the rest of a piece waits for the
+// next one unless nothing follows); the keys and whether each was pasted.
+std::vector<fed_key> fed_keys_of(const std::string& bytes, size_t chunk = 0) {
+    if (chunk == 0) chunk = bytes.size();
+    input_decoder d;
+    paste_filter paste;
+    std::vector<fed_key> keys;
+    std::string pending;
+    for (size_t at = 0; at < bytes.size() || !pending.empty();) {
+        if (at < bytes.size()) {
+            pending += bytes.substr(at, chunk);
+            at += chunk;
+        }
+        const bool timed_out = at >= bytes.size();
+        for (;;) {
+            input_event ev;
+            size_t used = paste.active ? decode_pasted(pending, timed_out, &ev)
+                                       : decode_input(d, pending, timed_out, &ev);
+            if (used == 0) break;
+            pending.erase(0, used);
+            if (paste.active || ev.kind == input_kind::paste_begin || ev.kind == input_kind::paste_end) {
+                uint16_t out[2];
+                int n = paste_keys(paste, ev, out);
+                for (int i = 0; i < n; ++i) keys.push_back({out[i], true});
+            } else if (ev.kind == input_kind::key) {
+                keys.push_back({ev.key, false});
+            }
+            if (pending.empty()) break;
+        }
+        if (timed_out && !pending.empty()) {
+            ADD_FAILURE() << "decoder stalled on timed-out input";
+            break;
+        }
+    }
+    return keys;
+}
+
+std::vector<fed_key> pasted(const std::string& text) {
+    std::vector<fed_key> keys;
+    for (char c : text) keys.push_back({bios_key_for_byte(static_cast<uint8_t>(c)), true});
+    return keys;
+}
+
+TEST(BracketedPaste, MarkersAreEventsOfTheirOwn) {
+    input_decoder d;
+    input_event ev;
+    EXPECT_EQ(decode_input(d, "\x1b[200~", false, &ev), 6u);
+    EXPECT_EQ(ev.kind, input_kind::paste_begin);
+    EXPECT_EQ(decode_input(d, "\x1b[201~", false, &ev), 6u);
+    EXPECT_EQ(ev.kind, input_kind::paste_end);
+    EXPECT_EQ(decode_pasted("\x1b[201~x", false, &ev), 6u);
+    EXPECT_EQ(ev.kind, input_kind::paste_end);
+    // The end marker split over two reads waits for its rest.
+    EXPECT_EQ(decode_pasted("\x1b[20", false, &ev), 0u);
+    EXPECT_EQ(decode_input(d, "\x1b[200", false, &ev), 0u);
+}
+
+TEST(BracketedPaste, WhatAPasteBecomes) {
+    const std::string B = "\x1b[200~", E = "\x1b[201~";
+    struct paste_case {
+        const char* name;
+        std::string bytes;
+        std::vector<fed_key> keys;
+    } cases[] = {
+        {"plain text", B + "abc" + E, pasted("abc")},
+        {"two lines, LF", B + "line one\nline two" + E, pasted("line one line two")},
+        {"two lines, CR LF", B + "line one\r\nline two" + E, pasted("line one line two")},
+        {"a blank line between", B + "one\r\r\ntwo" + E, pasted("one two")},
+        {"line breaks at start and end go", B + "\r\nvalue\r\n" + E, pasted("value")},
+        {"TAB is a blank", B + "a\tb" + E, pasted("a b")},
+        {"control bytes go", B + "a\x1b\x03\x08\x18\x19" "b" + E, pasted("ab")},
+        {"ESC [ inside is text", B + "x\x1b[A" + E, pasted("x[A")},
+        {"UTF-8 to CP437", B + "caf\xc3\xa9" + E,
+         {{bios_key_for_byte('c'), true}, {bios_key_for_byte('a'), true}, {bios_key_for_byte('f'), true},
+          {0x82, true}}},
+        {"an empty paste", B + E, {}},
+        {"only line breaks", B + "\r\n\r\n" + E, {}},
+        {"keys after the paste are typed", B + "a\n" + E + "\r",
+         {{bios_key_for_byte('a'), true}, {KEY_ENTER_CODE, false}}},
+        {"keys before the paste are typed", "x" + B + "y" + E,
+         {{bios_key_for_byte('x'), false}, {bios_key_for_byte('y'), true}}},
+        {"an end marker alone is nothing", E + "z", {{bios_key_for_byte('z'), false}}},
+    };
+    for (const paste_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fed_keys_of(c.bytes), c.keys);
+        // The same bytes arriving one at a time give the same keys.
+        EXPECT_EQ(fed_keys_of(c.bytes, 1), c.keys);
+    }
+}
+
+TEST(BracketedPaste, AnEndMarkerThatNeverCompletesIsDropped) {
+    input_event ev;
+    EXPECT_EQ(decode_pasted("\x1b[20", true, &ev), 1u);
+    EXPECT_EQ(ev.kind, input_kind::none);
 }
 
 }  // namespace

@@ -171,6 +171,55 @@ TEST_F(OutputTest, WithoutDelayedWrapTheBottomRightCellIsNotWritten) {
     EXPECT_EQ(update(), ESC + "[1DG");
 }
 
+TEST_F(OutputTest, ACentredScreenIsAddressedAtItsOffset) {
+    start(ansi_caps(colour_depth::colours16));
+    // A 132-column terminal: the 80 columns begin at column 26.
+    out.term_cols = 132;
+    out.col_offset = 26;
+    out.row = out.col = -1;
+    put(5, 0, "A", 0x07);
+    put(5, 79, "Z", 0x07);
+    EXPECT_EQ(update(), ESC + "[6;27HA" + ESC + "[78CZ");
+    // The next row's first cell is terminal column 26 (a line feed, then
+    // back from column 106), never column 0.
+    put(6, 0, "B", 0x07);
+    EXPECT_EQ(update(), "\n" + ESC + "[80DB");
+    put(8, 0, "C", 0x07);
+    EXPECT_EQ(update(), "\n\n" + ESC + "[1DC");
+}
+
+TEST_F(OutputTest, ACentredListCostsWhatItCostsAtTheLeft) {
+    std::string at_left, centred;
+    for (int offset : {0, 26}) {
+        start(ansi_caps(colour_depth::colours16));
+        out.term_cols = SCREEN_COLS + 2 * offset;
+        out.col_offset = offset;
+        std::string item(40, 'i');
+        put(5, 21, item.c_str(), 0x71);
+        put(6, 21, item.c_str(), 0x1F);
+        update();
+        put(5, 21, item.c_str(), 0x1F);
+        put(6, 21, item.c_str(), 0x71);
+        (offset == 0 ? at_left : centred) = update();
+    }
+    // Only the first, absolute move names another column.
+    EXPECT_EQ(centred.size(), at_left.size());
+    EXPECT_EQ(centred.substr(centred.find('H')), at_left.substr(at_left.find('H')));
+    EXPECT_EQ(centred.substr(0, centred.find('H')), ESC + "[6;48");
+}
+
+TEST_F(OutputTest, RowsAboveTheViewAreNotSent) {
+    start(ansi_caps(colour_depth::colours16));
+    // A 24-row terminal showing model rows 1..24.
+    out.term_rows = 24;
+    out.row_offset = 1;
+    out.row = out.col = -1;
+    put(0, 0, "hidden", 0x07);
+    put(1, 0, "T", 0x07);
+    put(24, 0, "K", 0x07);
+    EXPECT_EQ(update(), ESC + "[1;1HT" + ESC + "[24;1HK");
+}
+
 TEST_F(OutputTest, AttributesOfOtherTerminalsAreSentOneByOne) {
     start(odd_caps());
     ASSERT_FALSE(out.caps.ansi_sgr);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The terminal backend in a real terminal (tmux): keys sent the way tmux and
 # other terminals send them must arrive as the right BIOS codes, mouse
-# reports as releases and drags, and the program must leave cleanly.
+# reports as releases and drags (also on a centred screen in a wider terminal),
+# and the program must leave cleanly.
 # usage: terminal_keys_test.sh SCREEN_DEMO TERM
 set -euo pipefail
 demo=$1
@@ -40,6 +41,32 @@ got=$(awk '!(/^D/ && $0 == prev) { print } { prev = $0 }' "$WORK/log" | tr '\n' 
 want=$(echo "$expected" | tr '\n' ' ' | sed 's/ $//')
 if [ "$got" != "$want" ]; then
     echo "FAIL: key log differs" >&2
+    echo " got: $got" >&2
+    echo "want: $want" >&2
+    exit 1
+fi
+
+# A 132-column terminal shows the 80 columns centred (26 columns each side),
+# and mouse positions are taken back to the screen's cells; a click left of
+# the screen counts at its first column.
+tmux_new_server
+rm -f "$WORK/log"
+tmux_start 132 25 "LANG=C.UTF-8 SCREEN_DEMO_LOG=$WORK/log $demo"
+tmux_wait_for "screen demo"
+tmux_screen | head -1 | grep -q "^ \{26\}[^ ]" || fail "the screen is not centred: $(tmux_screen | head -1)"
+for seq in $'\e[<0;36;5M' $'\e[<32;38;6M' $'\e[<0;38;6m' $'\e[<2;3;4m'; do
+    # shellcheck disable=SC2046
+    tmux_keys -H $(hex "$seq")
+done
+tmux_keys Escape
+tmux_wait_for "Key 011B"
+tmux_keys Q
+rc=$(tmux_wait_exit)
+[ "$rc" = 0 ] || fail "exit code $rc (132 columns)"
+got=$(awk '!(/^D/ && $0 == prev) { print } { prev = $0 }' "$WORK/log" | tr '\n' ' ' | sed 's/ $//')
+want="D 9 4 D 11 5 L 1 11 5 R 1 0 3 011B 1051"
+if [ "$got" != "$want" ]; then
+    echo "FAIL: key log differs at 132 columns" >&2
     echo " got: $got" >&2
     echo "want: $want" >&2
     exit 1

@@ -62,7 +62,7 @@ for key in Escape C-c; do
     tmux_keys "$key"
     rc=$(tmux_wait_exit)
     [ "$rc" = 1 ] || fail "exit code $rc after $key on the too-small screen"
-    grep -qx "screen_demo: terminal too small (need 80x25, have 60x20)" "$WORK/err" ||
+    grep -qx "screen_demo: terminal too small (need 80x24, have 60x20)" "$WORK/err" ||
         fail "reason on stderr: $(cat "$WORK/err")"
 done
 echo "terminal signals test passed"
