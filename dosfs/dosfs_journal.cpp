@@ -279,10 +279,7 @@ std::string dos_journal_recover(const std::string& journal_dir) {
                 dos_replace_recover(e.path, e.backup);
             } else {
                 // A file the set would have made new: only its temporary exists.
-                const std::string name = last_component(e.path);
-                const size_t dot = name.rfind('.');
-                const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-                ::unlink((parent_of(e.path) + "/" + stem + ".$$$").c_str());
+                ::unlink((e.path + ".$$$").c_str());
             }
         }
         remove_journal(dos_journal);

@@ -43,14 +43,10 @@ std::string dir_of(const std::string& host) {
     return host.substr(0, slash);
 }
 
-// "DIR/MAIN.CNF" with ".$$$" gives "DIR/MAIN.$$$".
-std::string sibling(const std::string& host, const char* extension) {
-    const size_t slash = host.find_last_of('/');
-    const size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = host.rfind('.');
-    const size_t end = (dot != std::string::npos && dot > start) ? dot : host.size();
-    return host.substr(0, end) + extension;
-}
+// "DIR/MAIN.CNF" with ".$$$" gives "DIR/MAIN.CNF.$$$". The whole name is
+// kept, so two files of one stem (BCONHELP.IXB and BCONHELP.DAT) can be
+// replaced at the same time without sharing a temporary.
+std::string sibling(const std::string& host, const char* extension) { return host + extension; }
 
 bool exists(const std::string& host) {
     struct stat st;
@@ -400,7 +396,7 @@ bool commit_by_rename(dos_replacement& r) {
 }
 
 // The owner could not be kept: the held target is rewritten. The complete
-// new contents wait as "X.$IP" while the rewrite runs, so the next read
+// new contents wait as "X.CNF.$IP" while the rewrite runs, so the next read
 // finishes a rewrite that was interrupted.
 bool commit_in_place(dos_replacement& r) {
     std::vector<char> old_bytes, new_bytes;
@@ -415,7 +411,7 @@ bool commit_in_place(dos_replacement& r) {
     step();
     if (!rewrite_in_place(r.target_fd, new_bytes, r.dos_path)) {
         // Put the old contents back; if even that fails, the next read
-        // finishes the rewrite from "X.$IP".
+        // finishes the rewrite from "X.CNF.$IP".
         const int err = dos_last_error();
         const std::string text = dos_last_error_text();
         if (rewrite_in_place(r.target_fd, old_bytes, r.dos_path)) ::unlink(pending.c_str());
@@ -637,7 +633,7 @@ void dos_replace_recover(const std::string& path, const std::string& backup_path
         return;
     }
     if (have_pending) {
-        // A rewrite in place was interrupted: "X.$IP" holds the complete new
+        // A rewrite in place was interrupted: "X.CNF.$IP" holds the complete new
         // contents (the old ones are in the backup). Finish it.
         std::vector<char> bytes;
         if (read_file(pending, &bytes, path) && rewrite_in_place(held, bytes, path)) {

@@ -2,7 +2,7 @@
 // disk or a refused permission at any moment loses nothing.
 //
 // Rules:
-//   - The new contents go to a temporary file beside the real target ("X.$$$"
+//   - The new contents go to a temporary file beside the real target ("X.CNF.$$$"
 //     for "X.CNF"), in large writes; every write, the flush to disk and the
 //     close are checked.
 //   - A target that is a symbolic link is replaced where the link points; the
@@ -13,16 +13,16 @@
 //     Where the new file cannot be given the old owner or group (the program
 //     may not change owners), the file is rewritten in place instead, under
 //     the exclusive lock, after a copy of the old contents was made, flushed
-//     and read back as the backup; the complete new contents wait in "X.$IP"
+//     and read back as the backup; the complete new contents wait in "X.CNF.$IP"
 //     while the rewrite runs, so the next read finishes an interrupted one.
 //   - Commit order: the old contents become the backup (a second name of the
-//     old file, or a flushed copy "X.$CP" renamed into place), the backup's
+//     old file, or a flushed copy "X.CNB.$CP" renamed into place), the backup's
 //     directory is flushed, then the temporary is renamed over the target and
 //     the target's directory is flushed. At every step the target is the old
 //     file, or it is the new file and the old contents are in the backup.
 //   - dos_replace_recover, run at the next read, completes or undoes what a
 //     killed save left: a temporary is dropped while the target still holds
-//     the old contents, a second name "X.$CB" that is not the target's only
+//     the old contents, a second name "X.CNB.$CB" that is not the target's only
 //     copy of a version becomes the backup, an interrupted rewrite in place is
 //     finished. It never deletes the only copy of a version, and it acts only
 //     while it holds the target exclusively (never under a save in progress).

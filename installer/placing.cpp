@@ -116,21 +116,9 @@ struct prepared_file {
     std::string to, staged, backup;
 };
 
-// The writer keeps its temporary beside the file under the file's stem
-// ("BCONHELP.$$$" for BCONHELP.IXB and BCONHELP.DAT alike): two files of
-// one stem in one directory cannot be prepared at the same time. This is
-// the key that tells them apart.
-std::string temporary_key(const std::string& path) {
-    std::string key = upper(path);
-    const size_t sep = key.find_last_of("\\/");
-    const size_t dot = key.rfind('.');
-    if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) key.resize(dot);
-    return key;
-}
-
-// Prepares every file of one round, then commits them all. False with
-// p.problem set; nothing of the round is replaced when a preparation fails.
-bool replace_round(placing& p, const std::vector<prepared_file>& round) {
+// Prepares every file, then commits them all. False with p.problem set;
+// nothing is replaced when a preparation fails.
+bool replace_all(placing& p, const std::vector<prepared_file>& round) {
     dos_replace_set journal;
     if (!p.journal_dir.empty()) {
         std::vector<dos_set_file> files;
@@ -185,10 +173,9 @@ bool place_extracted(placing& p) {
     const std::string below_target =
         p.dest.compare(0, p.target.size(), p.target) == 0 ? p.dest.substr(p.target.size()) : "";
 
-    // Rounds of replacements whose temporaries do not collide; nearly
-    // always one.
-    std::vector<std::vector<prepared_file>> rounds;
-    std::vector<std::vector<std::string>> round_keys;
+    // The replacements of existing files: all prepared before any is
+    // committed.
+    std::vector<prepared_file> replacements;
     struct new_file {
         std::string from, to;
     };
@@ -218,20 +205,9 @@ bool place_extracted(placing& p) {
             ++p.kept_user_data;
             continue;
         }
-        const std::string key = temporary_key(to);
-        size_t round = 0;
-        while (round < rounds.size() &&
-               std::find(round_keys[round].begin(), round_keys[round].end(), key) != round_keys[round].end())
-            ++round;
-        if (round == rounds.size()) {
-            rounds.emplace_back();
-            round_keys.emplace_back();
-        }
-        rounds[round].push_back({to, p.staging + e.rel, p.keep_copies ? p.backup_dir + rel_target : ""});
-        round_keys[round].push_back(key);
+        replacements.push_back({to, p.staging + e.rel, p.keep_copies ? p.backup_dir + rel_target : ""});
     }
-    for (const std::vector<prepared_file>& round : rounds)
-        if (!replace_round(p, round)) return false;
+    if (!replacements.empty() && !replace_all(p, replacements)) return false;
     for (const new_file& f : new_files) {
         if (dos_rename(f.from, f.to) != 0) {
             p.problem = "cannot move " + printable_name(f.to) + " into place: " + dos_last_error_text();

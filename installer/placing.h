@@ -6,10 +6,7 @@
 //     are written and flushed beside it, and renamed over it only when every
 //     file of the set has been prepared, so a set that fails (a full disk)
 //     replaces nothing; the old file's owner, group and mode stay, and a
-//     symbolic link stays a link to the file it names. (Files of one name
-//     stem in one directory, whose temporaries would collide, are prepared
-//     and committed in turn: those of a later turn may fail after an
-//     earlier turn was committed, every file still whole.)
+//     symbolic link stays a link to the file it names;
 //   - user data that exists (message bases, users, pointers, logs, door
 //     data) is never replaced;
 //   - with keep_copies, the old contents of every replaced file are kept

@@ -705,7 +705,7 @@ TEST_F(ModemFiles, ExportOnAFullFileSystemKeepsTheFileThatWasThere) {
     EXPECT_NE(dos_last_error_text().find("No space left on device"), std::string::npos) << dos_last_error_text();
     EXPECT_EQ(file_bytes("MINE.MDM"), "INIT_STR OLD\n");
     EXPECT_FALSE(path_exists(ctrl_file("MINE.MDB")));
-    EXPECT_FALSE(path_exists(ctrl_file("MINE.$$$")));
+    EXPECT_FALSE(path_exists(ctrl_file("MINE.MDM.$$$")));
 }
 
 TEST_F(ModemMenu, ExportLeavesNothingToSave) {

@@ -269,9 +269,9 @@ protected:
     void SetUp() override {
         cnf_fixture::SetUp();
         write_file("T.CNF", {1, 2, 3, 4});
-        write_file("T.$$$", {9});
+        write_file("T.CNF.$$$", {9});
         write_file("OLD", {5, 6});
-        ASSERT_EQ(::link(host("OLD").c_str(), host("T.$CB").c_str()), 0);
+        ASSERT_EQ(::link(host("OLD").c_str(), host("T.CNB.$CB").c_str()), 0);
     }
     void read_once() {
         cnf_reader r(test_reader_messages, dir(), "T.CNF");
@@ -285,8 +285,8 @@ protected:
 
 TEST_F(StaleTemporaries, ReadingRemovesThem) {
     read_once();
-    EXPECT_FALSE(exists("T.$$$"));
-    EXPECT_FALSE(exists("T.$CB"));
+    EXPECT_FALSE(exists("T.CNF.$$$"));
+    EXPECT_FALSE(exists("T.CNB.$CB"));
     EXPECT_EQ(read_file("T.CNF"), (bytes{1, 2, 3, 4}));
     EXPECT_EQ(read_file("OLD"), (bytes{5, 6}));
     EXPECT_EQ(reports().printed, "");
@@ -297,33 +297,33 @@ TEST_F(StaleTemporaries, StayWhileAnotherProgramHasTheFileOpen) {
     // be about to start; nothing is removed now.
     file_holder holder(path("T.CNF"), DOS_O_RDONLY, DOS_SH_DENY_WRITE, -1);
     read_once();
-    EXPECT_TRUE(exists("T.$$$"));
-    EXPECT_TRUE(exists("T.$CB"));
+    EXPECT_TRUE(exists("T.CNF.$$$"));
+    EXPECT_TRUE(exists("T.CNB.$CB"));
 }
 
 TEST_F(StaleTemporaries, SecondNameHoldingTheOnlyCopyBecomesTheBackup) {
     // A save killed between its two renames by an older writer: the new file
-    // is in place and "T.$CB" names the previous version, which nothing else
+    // is in place and "T.CNB.$CB" names the previous version, which nothing else
     // holds. It becomes the backup instead of being deleted.
     read_once();
-    EXPECT_FALSE(exists("T.$CB"));
+    EXPECT_FALSE(exists("T.CNB.$CB"));
     EXPECT_EQ(read_file("T.CNB"), (bytes{5, 6}));
     EXPECT_EQ(read_file("T.CNF"), (bytes{1, 2, 3, 4}));
 }
 
 TEST_F(StaleTemporaries, SecondNameOfTheCurrentFileGoes) {
     write_file("T.CNB", {7});
-    ASSERT_EQ(dos_delete(path("T.$CB")), 0);
-    ASSERT_EQ(::link(host("T.CNF").c_str(), host("T.$CB").c_str()), 0);
+    ASSERT_EQ(dos_delete(path("T.CNB.$CB")), 0);
+    ASSERT_EQ(::link(host("T.CNF").c_str(), host("T.CNB.$CB").c_str()), 0);
     read_once();
-    EXPECT_FALSE(exists("T.$CB"));
+    EXPECT_FALSE(exists("T.CNB.$CB"));
     EXPECT_EQ(read_file("T.CNB"), (bytes{7}));
     EXPECT_EQ(read_file("T.CNF"), (bytes{1, 2, 3, 4}));
 }
 
 TEST_F(StaleTemporaries, NothingHappensWithoutThem) {
-    ASSERT_EQ(dos_delete(path("T.$$$")), 0);
-    ASSERT_EQ(dos_delete(path("T.$CB")), 0);
+    ASSERT_EQ(dos_delete(path("T.CNF.$$$")), 0);
+    ASSERT_EQ(dos_delete(path("T.CNB.$CB")), 0);
     read_once();
     EXPECT_TRUE(exists("T.CNF"));
     EXPECT_TRUE(exists("OLD"));

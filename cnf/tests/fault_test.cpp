@@ -181,7 +181,7 @@ TEST_F(HeldFiles, WriterReportsAccessDeniedAndLeavesTheFile) {
         EXPECT_EQ(reports().errors[0].object, path(w.file));
         EXPECT_EQ(read_file(w.file), before) << w.file;
         EXPECT_EQ(exists(w.backup), had_backup) << w.file;
-        EXPECT_FALSE(exists(std::string(w.file).substr(0, 4) + ".$$$"));
+        EXPECT_FALSE(exists(std::string(w.file) + ".$$$"));
     }
 }
 

@@ -87,6 +87,25 @@ TEST_F(replace_test, SavesKeepThePreviousContentsAsTheBackup) {
     EXPECT_EQ(entries("c/CTRL"), 2);
 }
 
+// Two files of one stem in one directory, prepared together and committed
+// one after the other, each get their own contents and their own backup.
+TEST_F(replace_test, FilesOfOneStemArePreparedTogetherWithoutSharingATemporary) {
+    write_host("c/CTRL/HELP.IXB", "old index");
+    write_host("c/CTRL/HELP.DAT", "old texts");
+    dos_replacement index, texts;
+    ASSERT_TRUE(dos_replace_begin(index, "C:\\CTRL\\HELP.IXB", "C:\\CTRL\\HELP.IXK", 0)) << dos_last_error_text();
+    ASSERT_TRUE(dos_replace_begin(texts, "C:\\CTRL\\HELP.DAT", "C:\\CTRL\\HELP.DAK", 0)) << dos_last_error_text();
+    ASSERT_TRUE(dos_replace_write(index, "new index", 9));
+    ASSERT_TRUE(dos_replace_write(texts, "new texts", 9));
+    ASSERT_TRUE(dos_replace_finish(index) && dos_replace_finish(texts)) << dos_last_error_text();
+    EXPECT_NE(dos_replace_temp_path(index), dos_replace_temp_path(texts));
+    ASSERT_TRUE(dos_replace_commit(index) && dos_replace_commit(texts)) << dos_last_error_text();
+    EXPECT_EQ(read_host("c/CTRL/HELP.IXB"), "new index");
+    EXPECT_EQ(read_host("c/CTRL/HELP.DAT"), "new texts");
+    EXPECT_EQ(read_host("c/CTRL/HELP.IXK"), "old index");
+    EXPECT_EQ(read_host("c/CTRL/HELP.DAK"), "old texts");
+}
+
 TEST_F(replace_test, PiecesAreGatheredIntoLargeWrites) {
     write_host("c/CTRL/MAIN.CNF", "old");
     dos_replacement r;
@@ -100,8 +119,8 @@ TEST_F(replace_test, PiecesAreGatheredIntoLargeWrites) {
     ASSERT_TRUE(dos_replace_finish(r)) << dos_last_error_text();
     // Prepared: nothing visible changed yet; the temporary is complete.
     EXPECT_EQ(read_host("c/CTRL/MAIN.CNF"), "old");
-    EXPECT_EQ(dos_replace_temp_path(r), host("c/CTRL/MAIN.$$$"));
-    EXPECT_EQ(read_host("c/CTRL/MAIN.$$$"), expected);
+    EXPECT_EQ(dos_replace_temp_path(r), host("c/CTRL/MAIN.CNF.$$$"));
+    EXPECT_EQ(read_host("c/CTRL/MAIN.CNF.$$$"), expected);
     // Begin and finish count 4 steps; 200 kB in one or two writes.
     EXPECT_LE(dos_test_replace_steps(), 6);
     ASSERT_TRUE(dos_replace_commit(r)) << dos_last_error_text();
@@ -345,11 +364,11 @@ TEST_F(replace_crash_test, InterruptedRewriteInPlaceIsFinishedAtTheNextRead) {
     // contents and the clean-up finishes the rewrite.
     write_host("c/CTRL/MAIN.CNF", "new cont");  // torn: part new, part old
     write_host("c/CTRL/MAIN.CNB", "old contents");
-    write_host("c/CTRL/MAIN.$IP", "new contents");
+    write_host("c/CTRL/MAIN.CNF.$IP", "new contents");
     dos_replace_recover(FILE_PATH, BACKUP_PATH);
     EXPECT_EQ(read_host("c/CTRL/MAIN.CNF"), "new contents");
     EXPECT_EQ(read_host("c/CTRL/MAIN.CNB"), "old contents");
-    EXPECT_FALSE(host_exists("c/CTRL/MAIN.$IP"));
+    EXPECT_FALSE(host_exists("c/CTRL/MAIN.CNF.$IP"));
 }
 
 TEST_F(replace_crash_test, PreparedTemporaryIsResumed) {
@@ -364,7 +383,7 @@ TEST_F(replace_crash_test, PreparedTemporaryIsResumed) {
         // A journal would have noted temp here; the process dies before commit.
         r.state = 0;  // forget it, as a killed process would
     }
-    ASSERT_TRUE(host_exists("c/CTRL/MAIN.$$$"));
+    ASSERT_TRUE(host_exists("c/CTRL/MAIN.CNF.$$$"));
     ASSERT_TRUE(dos_replace_resume(FILE_PATH, temp, BACKUP_PATH)) << dos_last_error_text();
     EXPECT_EQ(read_host("c/CTRL/MAIN.CNF"), "new");
     EXPECT_EQ(read_host("c/CTRL/MAIN.CNB"), "old");
