@@ -82,6 +82,7 @@ save_outcome guarded_save(const std::function<bool()>& write) {
             if (changed.empty()) return set.commit() ? save_outcome::saved : save_outcome::kept;
         }
         dos_config_lock_release(lock);
+        cnf_notice(nullptr);  // the writers' "Writing ..." notice: nothing was written
         set_help("BCON", 91);
         show_message(changed_text(changed).c_str());
         set_help("BCON", 91);
