@@ -1,14 +1,17 @@
 // The four editors of "Chat Features": "Artificial Gurus", "Chat Action
 // Sets" with the chat actions of each set, "Multinode Chat Channels" and
 // "External Sysop Chat Pagers".
-#include "bcon/bconchat.h"
+// Reports as module "BCONCHAT" (help keys and error boxes; texts in
+// bcon/help/bconchat.hlp).
+#include "bcon/chat_features.h"
 
 #include <string>
 #include <vector>
 
-#include "bcon/kit.h"
-#include "bcon/list_editor.h"
-#include "bcon/menu_table.h"
+#include "bcon/kit/kit.h"
+#include "bcon/kit/list_editor.h"
+#include "bcon/kit/menu_table.h"
+#include "bcon/kit/requirement.h"
 #include "cnf/cnf_io.h"
 #include "cnf/xtrn_cnf.h"
 #include "uifc/input_field.h"

@@ -1,13 +1,15 @@
 // "Command Shells": the list of the shells of MAIN.CNF with insert, delete,
 // copy and paste, and the menu of one shell.
-#include "bcon/bcon_shells.h"
+// Reports as module "BCON" (help keys BCON 40 - 59, texts in
+// bcon/help/bcon_shells.hlp).
+#include "bcon/command_shells.h"
 
 #include <string>
 
-#include "bcon/kit.h"
-#include "bcon/list_editor.h"
-#include "bcon/menu_table.h"
-#include "bcon/requirement.h"
+#include "bcon/kit/kit.h"
+#include "bcon/kit/list_editor.h"
+#include "bcon/kit/menu_table.h"
+#include "bcon/kit/requirement.h"
 #include "cnf/cnf_io.h"
 #include "uifc/input_field.h"
 

@@ -1,17 +1,20 @@
 // "External Programs" with the two event editors, "Fixed Events" (the logon,
 // logoff and daily command lines of MAIN.CNF) and "Timed Events" (XTRN.CNF),
 // and the "External Editors" and "Global Swap List" of XTRN.CNF. The program
-// sections are in bconprog.cpp.
-#include "bcon/bconxtrn.h"
+// sections are in program_sections.cpp.
+// Reports as module "BCONXTRN" (help keys and error boxes; texts in
+// bcon/help/bconxtrn.hlp).
+#include "bcon/external_programs.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "bcon/kit.h"
-#include "bcon/bconprog.h"
-#include "bcon/list_editor.h"
-#include "bcon/menu_table.h"
+#include "bcon/kit/kit.h"
+#include "bcon/kit/list_editor.h"
+#include "bcon/kit/menu_table.h"
+#include "bcon/kit/requirement.h"
+#include "bcon/program_sections.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
 #include "uifc/input_field.h"

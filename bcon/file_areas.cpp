@@ -1,6 +1,8 @@
 // "File Areas" (file libraries and their directories) and "File Options"
 // (transfer settings, file type lists, transfer protocols, alternate paths).
-#include "bcon/bconxfer.h"
+// Reports as module "BCONXFER" (help keys and error boxes; texts in
+// bcon/help/bconxfer.hlp).
+#include "bcon/file_areas.h"
 
 #include <strings.h>
 
@@ -10,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "bcon/kit.h"
-#include "bcon/list_editor.h"
-#include "bcon/menu_table.h"
-#include "bcon/requirement.h"
+#include "bcon/kit/kit.h"
+#include "bcon/kit/list_editor.h"
+#include "bcon/kit/menu_table.h"
+#include "bcon/kit/requirement.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
 #include "uifc/input_field.h"

@@ -2,7 +2,9 @@
 // sub-board's settings, toggles and network options, the deletion of a
 // sub-board's message base and the clearing of its slot in the users'
 // pointer files. "Message Options": the system-wide message settings.
-#include "bcon/bconmsg.h"
+// Reports as module "BCONMSG" (help keys and error boxes; texts in
+// bcon/help/bconmsg.hlp).
+#include "bcon/message_areas.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,9 +16,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "bcon/kit.h"
-#include "bcon/list_editor.h"
-#include "bcon/menu_table.h"
+#include "bcon/kit/kit.h"
+#include "bcon/kit/list_editor.h"
+#include "bcon/kit/menu_table.h"
+#include "bcon/kit/requirement.h"
 #include "bcon/msg_refs.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"

@@ -1,5 +1,7 @@
 // The modem menu of a node and the modem definition files.
-#include "bcon/bconmdm.h"
+// Reports as module "BCONNODE" in help keys (40 - 79, texts in
+// bcon/help/bconmdm.hlp) and as ".\bconmdm" in the errors of its files.
+#include "bcon/modem.h"
 
 #include <cctype>
 #include <cstdio>
@@ -8,9 +10,9 @@
 #include <string>
 #include <strings.h>
 
-#include "bcon/kit.h"
-#include "bcon/list_editor.h"
-#include "bcon/menu_table.h"
+#include "bcon/kit/kit.h"
+#include "bcon/kit/list_editor.h"
+#include "bcon/kit/menu_table.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"

@@ -15,7 +15,7 @@
 // Keywords are matched without regard to case; a later line overrides an
 // earlier one, and a RESULT line replaces the entry with the same code.
 //
-// The menus set help keys of module "BCONNODE" (texts in bcon/bconnode.hlp).
+// The menus set help keys of module "BCONNODE" (texts in bcon/help/bconnode.hlp).
 // The file routines report through the configuration files' reporter
 // (cnf/report.h), so that they run without a screen.
 #pragma once

@@ -2,16 +2,18 @@
 // sub-boards; FidoNet EchoMail and NetMail; PostLink hubs; Internet NetMail.
 // Everything is edited in msgs_cfg and written with MSGS.CNF when the
 // operator leaves the Networks menu and answers Yes to "Save Changes".
-#include "bcon/bconnet.h"
+// Reports as module "BCONNET" (help keys and error boxes; texts in
+// bcon/help/bconnet.hlp).
+#include "bcon/networks.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "bcon/kit.h"
-#include "bcon/list_editor.h"
-#include "bcon/menu_table.h"
+#include "bcon/kit/kit.h"
+#include "bcon/kit/list_editor.h"
+#include "bcon/kit/menu_table.h"
 #include "cnf/cnf_io.h"
 #include "cnf/msgs_cnf.h"
 #include "uifc/input_field.h"

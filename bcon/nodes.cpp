@@ -1,5 +1,7 @@
 // "Nodes": the node list and the configuration menu of one node.
-#include "bcon/bconnode.h"
+// Reports as module "BCONNODE" (help keys and error boxes; texts in
+// bcon/help/bconnode.hlp).
+#include "bcon/nodes.h"
 
 #include <cctype>
 #include <cstdio>
@@ -8,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "bcon/bconmdm.h"
-#include "bcon/bconsys.h"
-#include "bcon/guarded_save.h"
-#include "bcon/kit.h"
-#include "bcon/list_editor.h"
-#include "bcon/menu_table.h"
-#include "bcon/reader_messages.h"
+#include "bcon/kit/guarded_save.h"
+#include "bcon/kit/kit.h"
+#include "bcon/kit/list_editor.h"
+#include "bcon/kit/menu_table.h"
+#include "bcon/kit/reader_messages.h"
+#include "bcon/kit/requirement.h"
+#include "bcon/modem.h"
+#include "bcon/system.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"

@@ -1,12 +1,15 @@
 // "External Program Sections": the sections list, the menu of one section,
 // the list of its external programs and the menu of one program.
-#include "bcon/bconprog.h"
+// Reports as module "BCONXTRN" (help keys 40 - 69, texts in
+// bcon/help/bconprog.hlp).
+#include "bcon/program_sections.h"
 
 #include <cstdio>
 #include <string>
 
-#include "bcon/kit.h"
-#include "bcon/list_editor.h"
+#include "bcon/kit/kit.h"
+#include "bcon/kit/list_editor.h"
+#include "bcon/kit/requirement.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
 #include "uifc/input_field.h"

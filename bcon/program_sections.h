@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "bcon/menu_table.h"
+#include "bcon/kit/menu_table.h"
 #include "cnf/xtrn_cnf.h"
 
 // The sections list; xtrn_cfg and main_cfg are loaded by the caller.

@@ -1,14 +1,16 @@
 // The "System" area: "System Configuration" over main_cfg with its "Toggle
 // Options" and "Advanced Options". The value menus it opens (new users,
-// security levels, expired accounts, quick validation) are in bconvals.cpp.
-#include "bcon/bconsys.h"
+// security levels, expired accounts, quick validation) are in system_values.cpp.
+// Reports as module "BCONSYS" (help keys; texts in bcon/help/bconsys.hlp).
+#include "bcon/system.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "bcon/kit.h"
-#include "bcon/menu_table.h"
+#include "bcon/kit/kit.h"
+#include "bcon/kit/menu_table.h"
+#include "bcon/kit/requirement.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
 #include "uifc/input_field.h"

@@ -1,18 +1,18 @@
 // The "System" area of bcon: the "System Configuration" menu over main_cfg
 // and its sub-menus "Toggle Options" and "Advanced Options"; the value menus
-// it opens are declared in bcon/bconvals.h.
+// it opens are declared in bcon/system_values.h.
 //
 // The caller (the top menu) reads MAIN.CNF and XTRN.CNF before and frees both
 // after; XTRN.CNF is needed only for the list of external editors that a new
 // user may start with. Every menu and field sets a help key of module
-// "BCONSYS" (texts in bcon/bconsys.hlp).
+// "BCONSYS" (texts in bcon/help/bconsys.hlp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "bcon/bconvals.h"
-#include "bcon/menu_table.h"
+#include "bcon/kit/menu_table.h"
+#include "bcon/system_values.h"
 
 // "System Configuration": runs until the operator leaves it. On leaving with
 // changes it asks "Save Changes"; Yes writes MAIN.CNF. A write that fails is

@@ -1,15 +1,16 @@
 // The value menus of the System area: "New User Values" (with its two toggle
 // menus), "Security Level Values", "Expired Account Values" and
 // "Quick-Validation Values".
-#include "bcon/bconvals.h"
+// Reports as module "BCONSYS" (help keys; texts in bcon/help/bconsys.hlp).
+#include "bcon/system_values.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "bcon/kit.h"
-#include "bcon/list_editor.h"
-#include "bcon/menu_table.h"
+#include "bcon/kit/kit.h"
+#include "bcon/kit/list_editor.h"
+#include "bcon/kit/menu_table.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
 #include "cnf/xtrn_cnf.h"

@@ -1,13 +1,15 @@
 // "Text File Sections": the list of sections with insert, delete, copy and
 // paste, and the menu of one section.
-#include "bcon/bcontext.h"
+// Reports as module "BCON" (help keys BCON 60 - 79, texts in
+// bcon/help/bcontext.hlp).
+#include "bcon/text_sections.h"
 
 #include <string>
 
-#include "bcon/kit.h"
-#include "bcon/list_editor.h"
-#include "bcon/menu_table.h"
-#include "bcon/requirement.h"
+#include "bcon/kit/kit.h"
+#include "bcon/kit/list_editor.h"
+#include "bcon/kit/menu_table.h"
+#include "bcon/kit/requirement.h"
 #include "cnf/cnf_io.h"
 #include "uifc/input_field.h"
 

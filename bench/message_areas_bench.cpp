@@ -11,9 +11,9 @@
 //               sub-board's base and the e-mail base brought in line
 //   cp, cp_sync the same bytes copied with cp (and then synced)
 //
-//   bconmsg_bench [benchmark options]
-//   bconmsg_bench --write-largest CTRL_DIR   writes that MSGS.CNF into CTRL_DIR
-//                                            (for bench/bconmsg_terminal_bench.sh)
+//   message_areas_bench [benchmark options]
+//   message_areas_bench --write-largest CTRL_DIR   writes that MSGS.CNF into CTRL_DIR
+//                                            (for bench/message_areas_terminal_bench.sh)
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -24,7 +24,7 @@
 #include <string>
 
 #include "bcon/bcon.h"
-#include "bcon/bconmsg.h"
+#include "bcon/message_areas.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
@@ -40,7 +40,7 @@ constexpr unsigned SPREAD = MAX_SUBBOARDS / BIG_GROUP_SUBS;  // every 40th sub-b
 
 const std::string& scratch_dir() {
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/bconmsgbenchXXXXXX";
+        char tmpl[] = "/tmp/messageareasbenchXXXXXX";
         if (!mkdtemp(tmpl)) abort();
         return std::string(tmpl);
     }();

@@ -3,7 +3,7 @@
 # 80x25), in bcon's list of 500 sub-boards of the largest MSGS.CNF, next to
 # the same measurement on the list of security levels (System, "Security
 # Level Values...").
-#   bconmsg_terminal_bench.sh BUILD_DIR
+#   message_areas_terminal_bench.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:-build/plain}" && pwd)
 source "$(dirname "$0")/../tests/tmux/lib.sh"
@@ -11,7 +11,7 @@ source "$(dirname "$0")/down_key_bytes.sh"
 
 tmux_setup
 "$build/tools/mkbbs" "$WORK/bbs" >/dev/null
-"$build/bench/bconmsg_bench" --write-largest "$WORK/bbs/CTRL"
+"$build/bench/message_areas_bench" --write-largest "$WORK/bbs/CTRL"
 tmux_start 80 25 "cd '$WORK/bbs/CTRL' && exec '$build/bcon/bcon' ."
 tmux_wait_for "Text File Sections"
 tmux_keys Home Down Down Down Down Down Down Enter  # "Message Areas"

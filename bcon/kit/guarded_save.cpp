@@ -1,9 +1,9 @@
-#include "bcon/guarded_save.h"
+#include "bcon/kit/guarded_save.h"
 
 #include <string>
 #include <vector>
 
-#include "bcon/kit.h"
+#include "bcon/kit/kit.h"
 #include "cnf/cnf_io.h"
 #include "cnf/fingerprint.h"
 #include "cnf/save_set.h"

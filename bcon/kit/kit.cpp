@@ -1,5 +1,5 @@
 // The services every editor of bcon shares.
-#include "bcon/kit.h"
+#include "bcon/kit/kit.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bcon/guarded_save.h"
-#include "bcon/reader_messages.h"
-#include "bcon/save_review.h"
+#include "bcon/kit/guarded_save.h"
+#include "bcon/kit/reader_messages.h"
+#include "bcon/kit/save_review.h"
 #include "cnf/cnf_io.h"
 #include "cnf/force_save.h"
 #include "dosfs/dosfs.h"

@@ -1,5 +1,5 @@
 // The list editor of list_editor.h.
-#include "bcon/list_editor.h"
+#include "bcon/kit/list_editor.h"
 
 #include <cstdio>
 

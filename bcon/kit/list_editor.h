@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "bcon/kit.h"
+#include "bcon/kit/kit.h"
 #include "cnf/cnf_io.h"
 
 struct list_editor {

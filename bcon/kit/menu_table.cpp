@@ -1,5 +1,5 @@
 // The menu engine and the row kinds of menu_table.h.
-#include "bcon/menu_table.h"
+#include "bcon/kit/menu_table.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,6 @@
 #include <limits>
 #include <string>
 
-#include "bcon/requirement.h"
 #include "cnf/cnf_io.h"
 
 namespace {
@@ -40,12 +39,11 @@ void fill_row(int i, const menu_spec& menu, const menu_row& row) {
 
 std::string unsigned_text(uint64_t value) { return std::to_string(value); }
 
-// A text field as a line shows it: at most `shown` characters (0: all).
+}  // namespace
+
 std::string shown_text(const char* field, int shown) {
     return shown ? std::string(field, strnlen(field, size_t(shown))) : std::string(field);
 }
-
-}  // namespace
 
 int field_mode() { return running_field_mode; }
 
@@ -294,14 +292,6 @@ menu_row choice(const char* label, uint8_t& field, std::vector<const char*> name
 menu_row choice(const char* label, uint16_t& field, std::vector<const char*> names, help_key key,
                 const choice_options& options) {
     return choice_row(label, field, std::move(names), key, options);
-}
-
-menu_row requirement(const char* label, char* field, std::function<std::string()> title, int shown) {
-    return {label,
-            [field, shown] { return shown_text(field, shown); },
-            [field, title] { edit_requirement(title().c_str(), field); },
-            {},
-            {}};
 }
 
 menu_row submenu(const char* label, std::function<void()> open) { return {label, {}, std::move(open), {}, {}}; }

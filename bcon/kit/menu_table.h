@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bcon/kit.h"
+#include "bcon/kit/kit.h"
 #include "uifc/input_field.h"
 
 struct menu_row {
@@ -172,9 +172,8 @@ menu_row choice(const char* label, uint8_t& field, std::vector<const char*> name
 menu_row choice(const char* label, uint16_t& field, std::vector<const char*> names, help_key key,
                 const choice_options& options = {});
 
-// An access requirement string, edited in the requirement editor under the
-// given title.
-menu_row requirement(const char* label, char* field, std::function<std::string()> title, int shown = 0);
+// A text field as a line shows it: at most `shown` characters (0: all).
+std::string shown_text(const char* field, int shown);
 
 // A line that opens another menu (which sets its own help topic).
 menu_row submenu(const char* label, std::function<void()> open);

@@ -1,4 +1,4 @@
-#include "bcon/reader_messages.h"
+#include "bcon/kit/reader_messages.h"
 
 const reader_messages bcon_reader_messages = {
     "\a\r\nError opening %s for read.\r\n",

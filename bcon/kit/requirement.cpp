@@ -1,7 +1,7 @@
 // The requirement string editor: the menu "<name> Requirements", the lists
 // and fields that build one condition, and the rewriting that keeps a long
 // requirement within the 40 characters of its field.
-#include "bcon/requirement.h"
+#include "bcon/kit/requirement.h"
 
 #include <cctype>
 #include <cstdio>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bcon/kit.h"
-#include "bcon/menu_table.h"
+#include "bcon/kit/kit.h"
+#include "bcon/kit/menu_table.h"
 #include "cnf/cnf_io.h"
 #include "uifc/input_field.h"
 
@@ -371,4 +371,12 @@ void edit_requirement(const char* name, char* dest) {
     std::snprintf(stored, sizeof stored, "%.40s", text.c_str());
     if (std::strcmp(stored, dest) != 0) changes = 1;
     std::memcpy(dest, stored, sizeof stored);
+}
+
+menu_row requirement(const char* label, char* field, std::function<std::string()> title, int shown) {
+    return {label,
+            [field, shown] { return shown_text(field, shown); },
+            [field, title] { edit_requirement(title().c_str(), field); },
+            {},
+            {}};
 }

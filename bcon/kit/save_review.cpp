@@ -1,9 +1,9 @@
-#include "bcon/save_review.h"
+#include "bcon/kit/save_review.h"
 
 #include <cstring>
 #include <utility>
 
-#include "bcon/kit.h"
+#include "bcon/kit/kit.h"
 #include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/config_diff.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bcon/bconchat.h"
+#include "bcon/chat_features.h"
 #include "bcon/tests/area_screen.h"
 #include "cnf/chat_cnf.h"
 #include "uifc/uifc.h"

@@ -2,7 +2,7 @@
 # bcon in a real terminal (tmux) on a default BBS: add a command shell and
 # save, change a toggle of the system settings and save, and check MAIN.CNF
 # and its backup MAIN.CNB on disk after each save.
-#   areas_terminal_test.sh BCON_EXECUTABLE MKBBS_EXECUTABLE
+#   command_shells_system_terminal_test.sh BCON_EXECUTABLE MKBBS_EXECUTABLE
 set -euo pipefail
 bcon=$1
 mkbbs=$2
@@ -81,4 +81,4 @@ tmux_wait_for "Exit BCON"
 tmux_keys Enter
 rc=$(tmux_wait_exit) || exit 1
 [ "$rc" = 0 ] || fail "exit code $rc after Exit BCON"
-echo "areas terminal test passed"
+echo "command shells and system terminal test passed"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "bcon/bcon_shells.h"
+#include "bcon/command_shells.h"
 #include "bcon/tests/area_screen.h"
 #include "uifc/uifc.h"
 

@@ -2,7 +2,7 @@
 # bcon in a real terminal (tmux) on a default BBS: add a program section with
 # a program and an external editor and save; add a chat channel and save; and
 # check XTRN.CNF, CHAT.CNF and their backups on disk after each save.
-#   xtrn_chat_terminal_test.sh BCON_EXECUTABLE MKBBS_EXECUTABLE
+#   external_programs_chat_features_terminal_test.sh BCON_EXECUTABLE MKBBS_EXECUTABLE
 set -euo pipefail
 bcon=$1
 mkbbs=$2

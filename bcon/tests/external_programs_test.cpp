@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "bcon/bconxtrn.h"
+#include "bcon/external_programs.h"
 #include "bcon/tests/area_screen.h"
 #include "uifc/uifc.h"
 

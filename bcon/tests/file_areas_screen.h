@@ -8,9 +8,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "bcon/bcontext.h"
-#include "bcon/bconxfer.h"
+#include "bcon/file_areas.h"
 #include "bcon/tests/area_screen.h"
+#include "bcon/text_sections.h"
 #include "cnf/file_cnf.h"
 
 class XferScreen : public AreaScreen {

@@ -3,7 +3,7 @@
 # group and a sub-board in it, lower the sub-board's maximum number of
 # messages and save; then check MSGS.CNF, its backup MSGS.CNB, the new
 # sub-board's message base files and the status record in its header.
-#   msgs_terminal_test.sh BCON_EXECUTABLE MKBBS_EXECUTABLE
+#   message_areas_terminal_test.sh BCON_EXECUTABLE MKBBS_EXECUTABLE
 set -euo pipefail
 bcon=$1
 mkbbs=$2

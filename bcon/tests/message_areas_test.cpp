@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bcon/bconmsg.h"
+#include "bcon/message_areas.h"
 #include "bcon/msg_refs.h"
 #include "bcon/tests/area_screen.h"
 #include "cnf/msgs_cnf.h"

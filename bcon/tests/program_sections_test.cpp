@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bcon/bconprog.h"
-#include "bcon/bconxtrn.h"
+#include "bcon/external_programs.h"
+#include "bcon/program_sections.h"
 #include "bcon/tests/area_screen.h"
 #include "uifc/uifc.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bcon/bcon.h"
-#include "bcon/bconsys.h"
-#include "bcon/reader_messages.h"
+#include "bcon/kit/reader_messages.h"
+#include "bcon/system.h"
 #include "bcon/tests/area_screen.h"
 #include "bcon/tests/help_file_io.h"
 #include "cnf/cnf_globals.h"
