@@ -1,16 +1,16 @@
 // The bcon program: start-up, the command line and the top menu "Configure".
-// The services the editors share are in bcon/kit.h.
+// The services the editors share are in bcon/kit/kit.h.
 //
 // Program-wide switches live where their readers are: ctrl_dir,
 // skip_dir_checks and skip_status_update in cnf/cnf_globals.h; changes,
 // show_free_memory and time_slice_mask in uifc/uifc.h; force_save in
-// bcon/kit.h.
+// bcon/kit/kit.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "bcon/kit.h"
+#include "bcon/kit/kit.h"
 #include "brindle_version.h"
 
 // Shown in the banner ("v2.00C") and in the title line ("v2.00").

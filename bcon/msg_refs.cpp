@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bcon/list_editor.h"
+#include "bcon/kit/list_editor.h"
 
 void subs_inserted(msgs_config& cfg, int at) {
     const int old_count = cfg.subs.count - 1;

@@ -27,8 +27,8 @@
 #include <string>
 
 #include "bcon/bcon.h"
-#include "bcon/bconxfer.h"
-#include "bcon/reader_messages.h"
+#include "bcon/file_areas.h"
+#include "bcon/kit/reader_messages.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
 #include "cnf/file_cnf.h"

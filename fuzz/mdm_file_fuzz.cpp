@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bcon/bconmdm.h"
+#include "bcon/modem.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/node_cnf.h"
 #include "fuzz/cnf_fuzz_support.h"

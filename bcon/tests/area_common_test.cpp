@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "bcon/bcon.h"
-#include "bcon/bcon_shells.h"
-#include "bcon/bconchat.h"
-#include "bcon/bconprog.h"
-#include "bcon/bconnet.h"
-#include "bcon/bconmsg.h"
-#include "bcon/bconnode.h"
-#include "bcon/bcontext.h"
-#include "bcon/bconxfer.h"
-#include "bcon/bconsys.h"
-#include "bcon/bconxtrn.h"
+#include "bcon/chat_features.h"
+#include "bcon/command_shells.h"
+#include "bcon/external_programs.h"
+#include "bcon/file_areas.h"
+#include "bcon/message_areas.h"
+#include "bcon/networks.h"
+#include "bcon/nodes.h"
+#include "bcon/program_sections.h"
+#include "bcon/system.h"
 #include "bcon/tests/area_screen.h"
+#include "bcon/text_sections.h"
 #include "cnf/node_cnf.h"
 
 namespace {

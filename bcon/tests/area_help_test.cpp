@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "bcon/bcon_shells.h"
-#include "bcon/bconxtrn.h"
-#include "bcon/requirement.h"
+#include "bcon/command_shells.h"
+#include "bcon/external_programs.h"
+#include "bcon/kit/requirement.h"
 #include "bcon/tests/area_screen.h"
 #include "uifc/uifc.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bcon/bcon.h"
-#include "bcon/reader_messages.h"
-#include "bcon/save_review.h"
+#include "bcon/kit/reader_messages.h"
+#include "bcon/kit/save_review.h"
 #include "bcon/tests/help_file_io.h"
 #include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "bcon/bconnode.h"
-#include "bcon/guarded_save.h"
-#include "bcon/kit.h"
+#include "bcon/kit/guarded_save.h"
+#include "bcon/kit/kit.h"
+#include "bcon/nodes.h"
 #include "bcon/tests/area_screen.h"
 #include "cnf/node_cnf.h"
 #include "cnf/save_set.h"

@@ -67,7 +67,7 @@ scan_result scan_sources(const std::string& root) {
             std::string code = without_comment(line);
             std::string where = "bcon/" + rel.string() + ":" + std::to_string(number);
             if (std::regex_search(code, definition)) continue;
-            if (rel == "kit.h" || rel == "kit.cpp") continue;
+            if (rel == "kit/kit.h" || rel == "kit/kit.cpp") continue;
             int calls = static_cast<int>(std::distance(std::sregex_iterator(code.begin(), code.end(), any_call),
                                                        std::sregex_iterator()));
             int literal = 0;
@@ -111,7 +111,7 @@ TEST_F(HelpKeys, EveryKeyResolvesToATextThatFits) {
         std::string text = help_lookup();
         if (text.rfind("\x02 ERROR \x02", 0) == 0) {
             ADD_FAILURE() << k.where << ": help key " << k.module << " " << k.line
-                          << " has no text; add \"@@ " << k.line << "\" to bcon/" << k.module << ".hlp (lookup said: "
+                          << " has no text; add \"@@ " << k.line << "\" to bcon/help/" << k.module << ".hlp (lookup said: "
                           << text << ")";
             continue;
         }

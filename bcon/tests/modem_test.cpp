@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bcon/bconmdm.h"
+#include "bcon/modem.h"
 #include "bcon/tests/area_screen.h"
 #include "cnf/node_cnf.h"
 #include "cnf/report.h"

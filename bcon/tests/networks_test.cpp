@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "bcon/bconnet.h"
+#include "bcon/networks.h"
 #include "bcon/tests/area_screen.h"
 #include "cnf/msgs_cnf.h"
 #include "uifc/uifc.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "bcon/bconnode.h"
+#include "bcon/nodes.h"
 #include "bcon/tests/area_screen.h"
 #include "cnf/node_cnf.h"
 #include "uifc/uifc.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bcon/requirement.h"
+#include "bcon/kit/requirement.h"
 #include "bcon/tests/area_screen.h"
 #include "uifc/uifc.h"
 

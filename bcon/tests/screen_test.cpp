@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "bcon/bcon.h"
-#include "bcon/reader_messages.h"
-#include "uifc/error_box.h"
+#include "bcon/kit/reader_messages.h"
 #include "bcon/tests/help_file_io.h"
 #include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"
@@ -23,6 +22,7 @@
 #include "cnf/xtrn_cnf.h"
 #include "dosfs/dosfs.h"
 #include "screen/headless.h"
+#include "uifc/error_box.h"
 
 namespace {
 

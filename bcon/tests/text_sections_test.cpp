@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "bcon/tests/xfer_screen.h"
+#include "bcon/tests/file_areas_screen.h"
 #include "uifc/uifc.h"
 
 namespace {
