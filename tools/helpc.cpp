@@ -292,15 +292,21 @@ std::vector<std::string> plain_lines(const std::string& text) {
     return lines;
 }
 
-// The first sentence of a text, on one line: a heading ("BBS Name:" on a
-// line of its own) is skipped, the wrapped lines of the first paragraph are
+// A first line that is a highlighted title ("~BBS Name:~").
+bool starts_with_heading(const std::string& text) {
+    const std::string first = text.substr(0, text.find('\n'));
+    return first.size() > 3 && first.front() == HIGHLIGHT && first.back() == HIGHLIGHT &&
+           first[first.size() - 2] == ':' && first.find(HIGHLIGHT, 1) == first.size() - 1;
+}
+
+// The first sentence of a text, on one line: a heading (a highlighted title
+// on the first line) is skipped, the wrapped lines of the first paragraph are
 // joined, and the result ends at the first sentence end or is cut at a word
 // near FIRST_SENTENCE_ROOM characters with "...".
 std::string first_sentence(const std::string& text) {
     std::vector<std::string> lines = plain_lines(text);
     size_t i = 0;
-    const bool heading = lines.size() > 1 && !lines[0].empty() && lines[0].back() == ':' && lines[1].empty();
-    if (heading) ++i;
+    if (lines.size() > 1 && starts_with_heading(text)) ++i;
     while (i < lines.size() && lines[i].empty()) ++i;
     std::string paragraph;
     for (; i < lines.size() && !lines[i].empty(); ++i) {
@@ -312,7 +318,7 @@ std::string first_sentence(const std::string& text) {
     for (size_t k = 0; k < paragraph.size(); ++k) {
         const char ch = paragraph[k];
         // A sentence ends after a word; a lone "." (in a list of characters) does not end one.
-        const bool after_word = k > 0 && paragraph[k - 1] != ' ' && paragraph[k - 1] != '.';
+        const bool after_word = k > 0 && paragraph[k - 1] != ' ';
         const bool at_end = k + 1 == paragraph.size() || paragraph[k + 1] == ' ';
         if ((ch == '.' || ch == '?' || ch == '!') && after_word && at_end) {
             paragraph.resize(k + 1);
@@ -327,6 +333,8 @@ std::string first_sentence(const std::string& text) {
             paragraph.pop_back();
         paragraph += "...";
     }
+    // A sentence that leads into a list ends the description as a sentence.
+    if (!paragraph.empty() && paragraph.back() == ':') paragraph.back() = '.';
     return paragraph;
 }
 
