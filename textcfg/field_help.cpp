@@ -10,7 +10,9 @@ extern const unsigned short help_first_line_numbers[];
 extern const char* const help_first_line_texts[];
 
 // Each field with the help key of the bcon menu row that edits it. A list or
-// fixed array has the help of the menu that lists its records. Requirement
+// fixed array has the help of the menu that lists its records, unless that
+// menu shows only part of it (the sub-boards of one group, the directories of
+// one library, the programs of one section, the actions of one set). Requirement
 // strings have the help of the requirement editor their rows open, a flag
 // word the help of the menu that switches its bits. Fields no row edits on
 // its own (indexes set by moving records, words edited by several menus,
@@ -140,7 +142,6 @@ const field_help_entry field_help_table[] = {
     {"MSGS.CNF", "groups/long_name", {"BCONMSG", 6}},
     {"MSGS.CNF", "groups/short_name", {"BCONMSG", 7}},
     {"MSGS.CNF", "groups/access_req", {"BCON", 20}},
-    {"MSGS.CNF", "subs", {"BCONMSG", 10}},
     {"MSGS.CNF", "subs/long_name", {"BCONMSG", 21}},
     {"MSGS.CNF", "subs/short_name", {"BCONMSG", 22}},
     {"MSGS.CNF", "subs/qwk_name", {"BCONMSG", 23}},
@@ -242,7 +243,6 @@ const field_help_entry field_help_table[] = {
     {"FILE.CNF", "libs/long_name", {"BCONXFER", 5}},
     {"FILE.CNF", "libs/short_name", {"BCONXFER", 6}},
     {"FILE.CNF", "libs/access_req", {"BCON", 20}},
-    {"FILE.CNF", "dirs", {"BCONXFER", 8}},
     {"FILE.CNF", "dirs/long_name", {"BCONXFER", 14}},
     {"FILE.CNF", "dirs/short_name", {"BCONXFER", 15}},
     {"FILE.CNF", "dirs/code", {"BCONXFER", 16}},
@@ -278,7 +278,6 @@ const field_help_entry field_help_table[] = {
     {"XTRN.CNF", "sections/name", {"BCONXTRN", 41}},
     {"XTRN.CNF", "sections/code", {"BCONXTRN", 44}},
     {"XTRN.CNF", "sections/access_req", {"BCON", 20}},
-    {"XTRN.CNF", "programs", {"BCONXTRN", 45}},
     {"XTRN.CNF", "programs/name", {"BCONXTRN", 46}},
     {"XTRN.CNF", "programs/code", {"BCONXTRN", 47}},
     {"XTRN.CNF", "programs/access_req", {"BCON", 20}},
@@ -302,7 +301,6 @@ const field_help_entry field_help_table[] = {
     {"CHAT.CNF", "gurus/access_req", {"BCON", 20}},
     {"CHAT.CNF", "action_sets", {"BCONCHAT", 6}},
     {"CHAT.CNF", "action_sets/name", {"BCONCHAT", 9}},
-    {"CHAT.CNF", "chat_actions", {"BCONCHAT", 10}},
     {"CHAT.CNF", "chat_actions/cmd", {"BCONCHAT", 13}},
     {"CHAT.CNF", "chat_actions/output", {"BCONCHAT", 12}},
     {"CHAT.CNF", "channels", {"BCONCHAT", 14}},
