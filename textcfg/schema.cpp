@@ -1,9 +1,13 @@
 #include "textcfg/schema.h"
 
+#include <string>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "cnf/cnf_globals.h"
 #include "textcfg/bbs_text.h"
+#include "textcfg/field_help.h"
 #include "cnf/config_walks.h"
 
 namespace {
@@ -26,10 +30,12 @@ json object_schema() {
 }
 
 // Fills the schema of an object with the fields a walk names. Lists are
-// described by the walk of one record made for the purpose.
+// described by the walk of one record made for the purpose. A field that a
+// bcon menu row edits is described by the first sentence of that row's help
+// text, the others by their rule.
 class schema_walker : public field_walk {
 public:
-    explicit schema_walker(json* object) : current_(object) {}
+    schema_walker(json* object, std::string file) : current_(object), file_(std::move(file)) {}
 
     void text(const char* key, char*, size_t width, text_rule rule) override {
         const size_t room = rule.max_length < width ? rule.max_length : width;
@@ -83,14 +89,18 @@ public:
     void reserved(size_t) override {}
     void object(const char* key, const std::function<void()>& fields) override {
         json o = object_schema();
+        enter(key);
         nest(&o, fields);
+        leave(key);
         put(key, std::move(o), true);
     }
     void fixed_array(const char* key, size_t n, const std::function<void(size_t)>& item) override {
         // The entries are alike; the first stands for all. Walked on its own
         // so that its fields land in an element schema.
         json element;
+        enter(key);
         nest_element(&element, [&] { item(0); });
+        leave(key);
         put(key, {{"type", "array"}, {"minItems", n}, {"maxItems", n}, {"items", element},
                   {"description", "exactly " + std::to_string(n) + " entries"}},
             true);
@@ -98,7 +108,9 @@ public:
     void list(const char* key, size_t, size_t limit, const std::function<bool(size_t)>& resize,
               const std::function<void(size_t)>& item) override {
         json record = object_schema();
+        enter(key);
         if (resize(1)) nest(&record, [&] { item(0); });
+        leave(key);
         put(key, {{"type", "array"}, {"maxItems", limit}, {"items", record},
                   {"description", "at most " + std::to_string(limit) + " records"}},
             true);
@@ -113,7 +125,21 @@ public:
     }
 
 private:
+    // The path of the field `key` in its file, as the help table names it.
+    std::string path_of(const char* key) const { return path_ + (key ? key : "*"); }
+    void enter(const char* key) {
+        if (key) path_ += std::string(key) + "/";
+    }
+    void leave(const char* key) {
+        if (key) path_.resize(path_.size() - std::string(key).size() - 1);
+    }
+    void describe_from_help(const char* key, json* s) const {
+        const help_ref* help = field_help(file_, path_of(key));
+        const char* sentence = help ? help_first_sentence(*help) : nullptr;
+        if (sentence && *sentence) (*s)["description"] = sentence;
+    }
     void put(const char* key, json s, bool required) {
+        describe_from_help(key, &s);
         if (!key) {  // the element of a fixed array of texts
             *element_ = std::move(s);
             return;
@@ -166,6 +192,8 @@ private:
 
     json* current_;
     json* element_ = nullptr;
+    std::string file_;  // "MAIN.CNF"
+    std::string path_;  // the keys of the enclosing objects and lists, each ended by "/"
 };
 
 }  // namespace
@@ -175,12 +203,12 @@ namespace {
 // The walk of one file on an image made for the purpose (its lists get a
 // record each), freed afterwards.
 template <typename Config>
-json file_schema(Config& global, void (*walk)(field_walk&, Config&), void (*free_routine)()) {
+json file_schema(const char* file, Config& global, void (*walk)(field_walk&, Config&), void (*free_routine)()) {
     json o = object_schema();
     Config scratch{};
     std::swap(global, scratch);
     {
-        schema_walker w(&o);
+        schema_walker w(&o, file);
         walk(w, global);
     }
     free_routine();
@@ -209,16 +237,16 @@ std::string document_schema() {
         {"type", "object"},
         {"additionalProperties", {{"type", "string"}}},
         {"description", "what the files held when the document was exported, by file name (\"MAIN.CNF\")"}};
-    properties["MAIN.CNF"] = file_schema(main_cfg, walk_main, free_main_cfg);
-    properties["MSGS.CNF"] = file_schema(msgs_cfg, walk_msgs, free_msgs_cfg);
-    properties["FILE.CNF"] = file_schema(file_cfg, walk_file, free_file_cfg);
-    properties["XTRN.CNF"] = file_schema(xtrn_cfg, walk_xtrn, free_xtrn_cfg);
-    properties["CHAT.CNF"] = file_schema(chat_cfg, walk_chat, free_chat_cfg);
+    properties["MAIN.CNF"] = file_schema("MAIN.CNF", main_cfg, walk_main, free_main_cfg);
+    properties["MSGS.CNF"] = file_schema("MSGS.CNF", msgs_cfg, walk_msgs, free_msgs_cfg);
+    properties["FILE.CNF"] = file_schema("FILE.CNF", file_cfg, walk_file, free_file_cfg);
+    properties["XTRN.CNF"] = file_schema("XTRN.CNF", xtrn_cfg, walk_xtrn, free_xtrn_cfg);
+    properties["CHAT.CNF"] = file_schema("CHAT.CNF", chat_cfg, walk_chat, free_chat_cfg);
     {
         json node = object_schema();
         node_config n{};
         {
-            schema_walker w(&node);
+            schema_walker w(&node, "NODE.CNF");
             walk_node(w, n);
         }
         list_free(n.results);

@@ -2,6 +2,14 @@
 // files that the help window reads.
 //
 //   helpc INDEX_FILE DATA_FILE SOURCE.hlp...
+//   helpc --first-lines OUT.cpp SOURCE.hlp...
+//
+// The second form checks the sources the same way and writes a C++ source
+// instead: for every entry its module, its line and the first sentence of its
+// text as plain text (see first_sentence), in three parallel arrays
+// help_first_line_modules, help_first_line_numbers and help_first_line_texts
+// of help_first_line_count entries, for programs that describe a field with
+// its help text.
 //
 // Source format, one file per module, kept next to the code that shows the
 // menus it describes:
@@ -265,21 +273,127 @@ bool write_file(const std::string& path, const std::string& bytes) {
     return true;
 }
 
+constexpr size_t FIRST_SENTENCE_ROOM = 120;
+
+std::string trimmed(const std::string& s) {
+    size_t begin = s.find_first_not_of(' ');
+    if (begin == std::string::npos) return "";
+    return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
+}
+
+// The plain lines of a compiled text: without the toggles, trimmed.
+std::vector<std::string> plain_lines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (char ch : text) {
+        if (ch == '\n') lines.emplace_back();
+        else if (ch != HIGHLIGHT && ch != INVERSE) lines.back() += ch;
+    }
+    for (std::string& line : lines) line = trimmed(line);
+    return lines;
+}
+
+// A first line that is a highlighted title ("~BBS Name:~").
+bool starts_with_heading(const std::string& text) {
+    const std::string first = text.substr(0, text.find('\n'));
+    return first.size() > 3 && first.front() == HIGHLIGHT && first.back() == HIGHLIGHT &&
+           first[first.size() - 2] == ':' && first.find(HIGHLIGHT, 1) == first.size() - 1;
+}
+
+// The first sentence of a text, on one line: a heading (a highlighted title
+// on the first line) is skipped, the wrapped lines of the first paragraph are
+// joined, and the result ends at the first sentence end or is cut at a word
+// near FIRST_SENTENCE_ROOM characters with "...".
+std::string first_sentence(const std::string& text) {
+    std::vector<std::string> lines = plain_lines(text);
+    size_t i = 0;
+    if (lines.size() > 1 && starts_with_heading(text)) ++i;
+    while (i < lines.size() && lines[i].empty()) ++i;
+    std::string paragraph;
+    for (; i < lines.size() && !lines[i].empty(); ++i) {
+        if (!paragraph.empty()) paragraph += ' ';
+        for (char ch : lines[i])  // runs of blanks (columns) become one
+            if (ch != ' ' || paragraph.empty() || paragraph.back() != ' ') paragraph += ch;
+    }
+    if (paragraph.empty() && !lines.empty()) paragraph = lines[0];  // a heading alone
+    for (size_t k = 0; k < paragraph.size(); ++k) {
+        const char ch = paragraph[k];
+        // A sentence ends after a word; a lone "." (in a list of characters) does not end one.
+        const bool after_word = k > 0 && paragraph[k - 1] != ' ';
+        const bool at_end = k + 1 == paragraph.size() || paragraph[k + 1] == ' ';
+        if ((ch == '.' || ch == '?' || ch == '!') && after_word && at_end) {
+            paragraph.resize(k + 1);
+            break;
+        }
+    }
+    if (paragraph.size() > FIRST_SENTENCE_ROOM) {
+        size_t cut = paragraph.rfind(' ', FIRST_SENTENCE_ROOM - 3);
+        if (cut == std::string::npos || cut == 0) cut = FIRST_SENTENCE_ROOM - 3;
+        paragraph = trimmed(paragraph.substr(0, cut));
+        while (!paragraph.empty() && (paragraph.back() == ',' || paragraph.back() == ';'))
+            paragraph.pop_back();
+        paragraph += "...";
+    }
+    // A sentence that leads into a list ends the description as a sentence.
+    if (!paragraph.empty() && paragraph.back() == ':') paragraph.back() = '.';
+    return paragraph;
+}
+
+std::string cpp_string(const std::string& s) {
+    std::string out = "\"";
+    for (char ch : s) {
+        if (ch == '"' || ch == '\\') out += '\\';
+        out += ch;
+    }
+    return out + "\"";
+}
+
+std::string first_lines_source(const std::vector<help_entry>& entries) {
+    std::string modules, numbers, texts;
+    for (const help_entry& e : entries) {
+        modules += "    " + cpp_string(e.module) + ",\n";
+        numbers += "    " + std::to_string(e.line) + ",\n";
+        texts += "    " + cpp_string(first_sentence(e.text)) + ",\n";
+    }
+    const std::string count = std::to_string(entries.size());
+    return "// Made by helpc --first-lines from the help sources; do not edit.\n"
+           "#include <cstddef>\n\n"
+           "extern const std::size_t help_first_line_count = " + count + ";\n"
+           "extern const char* const help_first_line_modules[] = {\n" + modules + "};\n"
+           "extern const unsigned short help_first_line_numbers[] = {\n" + numbers + "};\n"
+           "extern const char* const help_first_line_texts[] = {\n" + texts + "};\n";
+}
+
+// Reads and checks the sources from argv[first] on; false after the errors.
+bool compile_sources(compiler* c, int argc, char** argv, int first) {
+    for (int i = first; i < argc; ++i) read_source(c, argv[i]);
+    for (help_entry& e : c->entries) compile_entry(c, &e);
+    check_duplicates(c);
+    if (c->errors) {
+        std::cerr << "helpc: " << c->errors << " error(s); help files not written\n";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--first-lines") {
+        if (argc < 4) {
+            std::cerr << "usage: helpc --first-lines OUT.cpp SOURCE.hlp...\n";
+            return 2;
+        }
+        compiler c;
+        if (!compile_sources(&c, argc, argv, 3)) return 1;
+        return write_file(argv[2], first_lines_source(c.entries)) ? 0 : 1;
+    }
     if (argc < 4) {
-        std::cerr << "usage: helpc INDEX_FILE DATA_FILE SOURCE.hlp...\n";
+        std::cerr << "usage: helpc INDEX_FILE DATA_FILE SOURCE.hlp...\n"
+                     "       helpc --first-lines OUT.cpp SOURCE.hlp...\n";
         return 2;
     }
     compiler c;
-    for (int i = 3; i < argc; ++i) read_source(&c, argv[i]);
-    for (help_entry& e : c.entries) compile_entry(&c, &e);
-    check_duplicates(&c);
-    if (c.errors) {
-        std::cerr << "helpc: " << c.errors << " error(s); help files not written\n";
-        return 1;
-    }
+    if (!compile_sources(&c, argc, argv, 3)) return 1;
 
     std::string index, data;
     for (const help_entry& e : c.entries) {
