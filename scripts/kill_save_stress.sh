@@ -41,20 +41,20 @@ EOF
 # The bytes of each version, from a scratch copy.
 for v in a b; do
     cp -r "$work/bbs" "$work/scratch"
-    (cd "$work/scratch/CTRL" && "$text" import --all . "$work/$v.json" >/dev/null)
+    (cd "$work/scratch/CTRL" && "$text" import --all --force . "$work/$v.json" >/dev/null)
     mkdir "$work/$v"
     for f in "${files[@]}"; do cp "${f/$work\/bbs/$work/scratch}" "$work/$v/$(basename "$(dirname "$f")")_$(basename "$f")"; done
     rm -rf "$work/scratch"
 done
-(cd "$ctrl" && "$text" import --all . "$work/a.json" >/dev/null)
+(cd "$ctrl" && "$text" import --all --force . "$work/a.json" >/dev/null)
 for f in "${files[@]}"; do
     cmp -s "$f" "$work/a/$(basename "$(dirname "$f")")_$(basename "$f")" || { echo "setup: $f is not version A"; exit 1; }
     cmp -s "$f" "$work/b/$(basename "$(dirname "$f")")_$(basename "$f")" && { echo "setup: $f is the same in both versions"; exit 1; }
 done
 
 start=$(date +%s%N)
-(cd "$ctrl" && "$text" import --all . "$work/b.json" >/dev/null)
-(cd "$ctrl" && "$text" import --all . "$work/a.json" >/dev/null)
+(cd "$ctrl" && "$text" import --all --force . "$work/b.json" >/dev/null)
+(cd "$ctrl" && "$text" import --all --force . "$work/a.json" >/dev/null)
 # Most of an import's time is its saves; kills fall within the first 70 %.
 window_us=$(( ($(date +%s%N) - start) * 7 / 20000 ))
 echo "kills fall at random within the first $((window_us / 1000)) ms of an import"
@@ -67,7 +67,7 @@ for ((run = 1; run <= runs; run++)); do
         before[$f]=$(sha1sum < "$f")
         backup_before[$f]=$(sha1sum < "${f%.CNF}.CNB")
     done
-    (cd "$ctrl" && exec "$text" import --all . "$work/$next.json" >/dev/null 2>&1) &
+    (cd "$ctrl" && exec "$text" import --all --force . "$work/$next.json" >/dev/null 2>&1) &
     pid=$!
     delay=$((RANDOM * 32768 + RANDOM))
     sleep "$(printf '0.%06d' $((delay % window_us)))"
