@@ -169,39 +169,29 @@ void json_text::quoted(std::string_view utf8) {
     buffer_ += '"';
 }
 
-void json_text::begin_object(const char* key) {
+void json_text::open(const char* key, const char* bracket) {
     member(key);
-    put("{");
+    put(bracket);
     empty_.push_back(true);
 }
 
-void json_text::end_object() {
+// A container with members gets its closing bracket on a line of its own,
+// at the container's indent; an empty one closes right after it opened.
+void json_text::close(const char* bracket) {
     const bool was_empty = empty_.back();
     empty_.pop_back();
     if (!was_empty) {
         put("\n");
         buffer_.append(2 * empty_.size(), ' ');
     }
-    put("}");
+    put(bracket);
     flush_if_full();
 }
 
-void json_text::begin_array(const char* key) {
-    member(key);
-    put("[");
-    empty_.push_back(true);
-}
-
-void json_text::end_array() {
-    const bool was_empty = empty_.back();
-    empty_.pop_back();
-    if (!was_empty) {
-        put("\n");
-        buffer_.append(2 * empty_.size(), ' ');
-    }
-    put("]");
-    flush_if_full();
-}
+void json_text::begin_object(const char* key) { open(key, "{"); }
+void json_text::end_object() { close("}"); }
+void json_text::begin_array(const char* key) { open(key, "["); }
+void json_text::end_array() { close("]"); }
 
 void json_text::string(const char* key, std::string_view utf8) {
     member(key);

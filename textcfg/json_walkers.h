@@ -39,6 +39,8 @@ public:
 
 private:
     void member(const char* key);
+    void open(const char* key, const char* bracket);
+    void close(const char* bracket);
     void quoted(std::string_view utf8);
     void put(std::string_view text);
     void flush_if_full();
