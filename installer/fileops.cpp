@@ -1,9 +1,17 @@
 // The installer's file operations.
 #include "installer/fileops.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <sstream>
 
 #include "dosfs/dosfs.h"
 #include "installer/lzh_check.h"
@@ -18,14 +26,16 @@ int mkdir_if_missing(const std::string& path) {
     if (dos_mkdir(path) == 0) return 1;
     const std::string reason = dos_last_error_text();
     std::string text = "Unable to Create Directory '" + printable_name(path) + "'";
-    if (dos_last_error() == DOS_ERR_INVALID_DRIVE && path.size() >= 2 && path[1] == ':')
+    if (dos_last_error() == DOS_ERR_INVALID_DRIVE && path.size() >= 2 && path[1] == ':') {
         text += std::string(": ") + path[0] + ": is not in BRINDLE_DRIVES";
-    // The message box shows a title of one line; a longer text (a long host
-    // path, or the reason) is shown whole on the cleared screen instead.
-    if (text.size() <= MESSAGE_BOX_TEXT)
-        show_message(text.c_str());
-    else
-        full_screen_message(text + "\r\n" + reason + ".");
+        if (text.size() <= MESSAGE_BOX_TEXT) {
+            show_message(text.c_str());
+            return 0;
+        }
+    }
+    // The message box shows a title of one line: the reason, with a long
+    // host path, is shown whole on the cleared screen.
+    full_screen_message(text + "\r\n" + reason + ".");
     return 0;
 }
 
@@ -260,11 +270,33 @@ void full_screen_message(const std::string& text) {
 
 // ---- run_archiver ----------------------------------------------------------------
 
+namespace {
+
+// Whether an executable of that name is in one of PATH's directories.
+bool in_path(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (dir.empty()) dir = ".";
+        const std::string file = dir + "/" + name;
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string archiver_program(const std::string& source_path) {
     const std::string own = source_path + "LHA";
     const int attr = dos_get_attr(own);
     std::string host;
     if (attr >= 0 && !(attr & DOS_A_SUBDIR) && dos_host_path(own, &host)) return host;
+    // The extractor the package depends on, by its own name: what "lha"
+    // means differs from machine to machine (another archiver may provide
+    // it). Named in the message when neither is there.
+    if (in_path("lhasa") || !in_path("lha")) return "lhasa";
     return "lha";
 }
 
@@ -313,6 +345,104 @@ std::string missing_member(const lzh_scan& scan, const std::string& dir) {
     return "";
 }
 
+// The host path of a member of the archive extracted into dir (its name
+// matched without regard to case, as the extractor may change it).
+bool member_host_path(const std::string& dir, const lzh_entry& m, std::string* host) {
+    std::string path = dir;
+    for (char c : m.path) path += c == '/' ? '\\' : c;
+    return dos_host_path(path, host);
+}
+
+// Whether a file starts as a program of this system does (an executable
+// or a script).
+bool starts_as_program(const std::string& host) {
+    const int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    char magic[4] = {};
+    const ssize_t n = ::read(fd, magic, sizeof magic);
+    ::close(fd);
+    return (n == 4 && std::memcmp(magic, "\x7F" "ELF", 4) == 0) || (n >= 2 && magic[0] == '#' && magic[1] == '!');
+}
+
+// The mode a member gets: the permission bits its header records (never
+// set-user-ID, set-group-ID or sticky: root installs the tree); without
+// them what a new file gets under the umask, executable when it starts as
+// a program does, without write permission when its DOS attribute says
+// read-only. A directory stays open to its owner, who moves its files out.
+mode_t member_mode(const lzh_entry& m, const std::string& host, mode_t mask) {
+    if (m.is_dir) return (m.has_mode ? m.mode & 0777 : 0777 & ~mask) | 0700;
+    if (m.has_mode) return m.mode & 0777;
+    mode_t mode = starts_as_program(host) ? 0777 : 0666;
+    if (m.dos_attr & DOS_A_RDONLY) mode &= ~0222;
+    return mode & ~mask;
+}
+
+// Gives every member extracted into dir the mode and the time its header
+// records, whatever the extractor did with them. "" or what failed.
+std::string give_members_their_modes(const lzh_scan& scan, const std::string& dir) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    // Last member first: a directory's time is set after its contents were.
+    for (auto it = scan.members.rbegin(); it != scan.members.rend(); ++it) {
+        const lzh_entry& m = *it;
+        const std::string shown = "\"" + printable_name(m.path) + "\"";
+        std::string host;
+        struct stat st {};
+        if (!member_host_path(dir, m, &host) || ::lstat(host.c_str(), &st) != 0)
+            return "cannot find " + shown + " after the extraction: " + dos_last_error_text();
+        if (m.is_dir ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
+            return shown + " was not extracted as a " + (m.is_dir ? "directory" : "plain file");
+        const struct timespec times[2] = {{static_cast<time_t>(m.mtime), 0}, {static_cast<time_t>(m.mtime), 0}};
+        if (::chmod(host.c_str(), member_mode(m, host, mask)) != 0 ||
+            ::utimensat(AT_FDCWD, host.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+            return "cannot give " + shown + " its mode and time: " + std::strerror(errno);
+    }
+    return "";
+}
+
+// A relative host path made absolute (the extractor runs in another
+// directory).
+std::string absolute_host_path(const std::string& host) {
+    if (host.empty() || host[0] == '/') return host;
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return host;
+    return std::string(cwd) + "/" + host;
+}
+
+// Runs the extractor inside the directory opened as dir_fd ("xfw=."), so
+// that no path to it is resolved again while it writes: a link put in the
+// directory's place meanwhile is never followed. -1 when it cannot be
+// started (or the directory cannot be entered).
+int run_extractor_in(int dir_fd, const std::string& program, const std::string& host_archive) {
+    const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (here < 0 || ::fchdir(dir_fd) != 0) {
+        if (here >= 0) ::close(here);
+        return -1;
+    }
+    const std::string run = program.find('/') == std::string::npos ? program : absolute_host_path(program);
+    const int rc = dos_spawn_output(run, {"xfw=.", host_archive}, show_output, nullptr);
+    const bool back = ::fchdir(here) == 0;
+    ::close(here);
+    return back ? rc : -1;
+}
+
+// Opens the directory the archive is extracted into: it must be a
+// directory (not a link to one) that belongs to this user. -1 after the
+// message.
+int open_extraction_dir(const std::string& host_dir) {
+    std::string path = host_dir;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) return fd;
+    const std::string why = fd < 0 ? (errno == ELOOP || errno == ENOTDIR ? "it is not a directory (a link?)"
+                                                                          : std::string(std::strerror(errno)))
+                                   : "it belongs to another user";
+    if (fd >= 0) ::close(fd);
+    archiver_failure("\r\nCannot extract into " + printable_name(path) + ": " + why + ".  Hit any key to continue.");
+    return -1;
+}
+
 int extract(const std::string& source_path, const std::string& archive, const std::string& dir) {
     const lzh_scan scan = lzh_scan_file(archive);
     if (!scan.ok) {
@@ -326,7 +456,10 @@ int extract(const std::string& source_path, const std::string& archive, const st
         archiver_failure("\r\n" + dos_last_error_text() + ".  Hit any key to continue.");
         return ARCHIVE_REFUSED;
     }
-    const int rc = dos_spawn_output(program, {"xfw=" + host_dir, host_archive}, show_output, nullptr);
+    const int dir_fd = open_extraction_dir(host_dir);
+    if (dir_fd < 0) return ARCHIVE_REFUSED;
+    const int rc = run_extractor_in(dir_fd, program, absolute_host_path(host_archive));
+    ::close(dir_fd);
     if (rc < 0) {
         archiver_failure("\r\nCannot execute " + program + ".  Hit any key to continue.");
         return ARCHIVER_NOT_STARTED;
@@ -338,7 +471,8 @@ int extract(const std::string& source_path, const std::string& archive, const st
         archiver_failure(text);
         return rc;
     }
-    const std::string missing = missing_member(scan, dir);
+    std::string missing = missing_member(scan, dir);
+    if (missing.empty()) missing = give_members_their_modes(scan, dir);
     if (!missing.empty()) {
         archiver_failure("\r\n" + printable_name(archive) + ": " + missing +
                          ".  Nothing of this set was installed.  Hit any key to continue.");

@@ -5,7 +5,10 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <ctime>
 #include <cstdio>
@@ -36,6 +39,7 @@ const file_set file_sets[FILE_SETS] = {
 
 installer_settings settings;
 std::string installed_backup_dir;
+std::vector<std::string> installed_made_parents;
 bool installed_node_dir = false;
 int installed_user_data_kept = 0;
 
@@ -220,6 +224,20 @@ bool target_from_argument(const char* arg, std::string* target, std::string* why
     return true;
 }
 
+std::string default_target() {
+    const installer_settings fresh;
+    std::string host;
+    if (dos_host_path(fresh.target_path, &host)) return fresh.target_path;
+    // The default drive is not mapped: a host folder beside where the
+    // installer was started, named in full so that it reads the same from
+    // anywhere.
+    dos_clear_error();
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return fresh.target_path;
+    const std::string dir = cwd;
+    return (dir == "/" ? "" : dir) + "/bbs/";
+}
+
 #ifndef INSTALLER_DIST_FROM_BIN
 #define INSTALLER_DIST_FROM_BIN "../share/brindlemar/dist/"
 #endif
@@ -390,7 +408,58 @@ struct installation {
     bool target_made = false;
     std::string backup_dir;  // target + the dated folder, once one is named
     int copies_kept = 0, kept_user_data = 0;
+    tree_owner owner;        // who gets what the installation makes
+    std::vector<std::string> made_parents;  // missing parents of the target it made
 };
+
+// mkdir_if_missing, and a directory it made is given to the tree's owner.
+bool make_tree_dir(const std::string& path, const tree_owner& owner) {
+    const int attr = dos_get_attr(path);
+    const bool existed = attr >= 0 && (attr & DOS_A_SUBDIR);
+    if (!mkdir_if_missing(path)) return false;
+    if (!existed) give_to_owner(owner, path);
+    return true;
+}
+
+// Makes the missing parent directories of the target, as install -d does
+// (the target itself is made afterwards), and notes which it made. False
+// after the message of the one that cannot be made.
+bool make_target_parents(const std::string& target, std::vector<std::string>* made) {
+    const std::string dir = dir_name(target);
+    size_t start = 0;
+    if (is_dos_path(dir)) start = 2;
+    for (size_t at = start + 1; at < dir.size(); ++at) {
+        if (dir[at] != '\\' && dir[at] != '/') continue;
+        const std::string parent = dir.substr(0, at);
+        const int attr = dos_get_attr(parent);
+        if (attr >= 0 && (attr & DOS_A_SUBDIR)) continue;
+        if (!mkdir_if_missing(parent)) return false;
+        made->push_back(parent);
+    }
+    return true;
+}
+
+// The staging directory is made fresh: whatever is found under its name (a
+// folder left by a killed run, a link, anything put there) is removed
+// without following a link, and a new one is made that only this user may
+// enter, so that nobody can put anything in it while the archiver writes.
+bool make_staging(const std::string& staging) {
+    const std::string dir = dir_name(staging);
+    std::string why;
+    if (!remove_tree(dir, &why)) {
+        full_screen_message("The staging folder " + printable_name(dir) +
+                            " found from an earlier installation cannot be removed: " + printable_name(why) +
+                            ".\r\nRemove it, then start the installation again.");
+        return false;
+    }
+    std::string host;
+    if (!dos_host_path(dir, &host) || ::mkdir(host.c_str(), 0700) != 0) {
+        const std::string reason = host.empty() ? dos_last_error_text() : std::strerror(errno);
+        full_screen_message("Unable to Create Directory '" + printable_name(dir) + "': " + reason + ".");
+        return false;
+    }
+    return true;
+}
 
 // The sets whose files a sysop may have changed: configuration, text and
 // menus, the doors and the kit. Their files are kept before they are
@@ -474,9 +543,8 @@ bool extract_and_place(const file_set& set, const std::string& copy, installatio
     p.target = target;
     p.dest = target + set.extract_to;
     p.staging = p.dest + STAGING_NAME + "\\";
-    // A staging directory left by a killed run holds nothing of value.
-    if (dos_get_attr(p.staging) >= 0) remove_tree(p.staging);
-    if (!mkdir_if_missing(p.staging)) return false;
+    p.owner = run.owner;
+    if (!make_staging(p.staging)) return false;
     if (run_archiver(settings.source_path, copy, p.staging) != 0) {
         remove_tree(p.staging);
         return false;
@@ -495,6 +563,7 @@ bool extract_and_place(const file_set& set, const std::string& copy, installatio
     const bool ok = place_extracted(p);
     dos_config_lock_release(lock);
     remove_tree(p.staging);
+    if (p.copies_kept > 0) give_tree_to_owner(run.owner, dir_name(run.backup_dir));
     run.copies_kept += p.copies_kept;
     run.kept_user_data += p.kept_user_data;
     if (!ok)
@@ -511,11 +580,14 @@ bool install_set(int index, installation& run) {
     const file_set& set = file_sets[index];
     const std::string& target = settings.target_path;
     if (!run.target_made) {
-        if (!mkdir_if_missing(dir_name(target)) || !mkdir_if_missing(target + "EXEC")) return false;
+        run.owner = owner_of_tree(target);
+        if (!make_target_parents(target, &run.made_parents) || !mkdir_if_missing(dir_name(target)) ||
+            !make_tree_dir(target + "EXEC", run.owner))
+            return false;
         run.target_made = true;
     }
     for (const char* dir : set.dirs)
-        if (dir != nullptr && !mkdir_if_missing(target + dir)) return false;
+        if (dir != nullptr && !make_tree_dir(target + dir, run.owner)) return false;
 
     const std::string copy = target + set.copy_to;
     if (copy_file(settings.source_path + set.archive, copy) != 0) return false;
@@ -687,6 +759,7 @@ bool run_installation() {
         return false;
     }
     installed_backup_dir = run.copies_kept > 0 ? run.backup_dir : "";
+    installed_made_parents = run.made_parents;
     installed_user_data_kept = run.kept_user_data;
     // Looked at before bcon is started from it (the current directory changes).
     const int node = dos_get_attr(settings.target_path + "NODE1");
@@ -725,6 +798,11 @@ void print_closing_notice(std::FILE* out, const std::string& target, bool emphas
         "one that supports record locks (any local Linux file system does; over a\n"
         "network, use a file system whose locks reach every machine).\n\n",
         out);
+    if (!installed_made_parents.empty()) {
+        std::fputs("The installation made the missing folders above the target:", out);
+        for (const std::string& dir : installed_made_parents) std::fprintf(out, " %s", one_style(dir).c_str());
+        std::fputs("\n\n", out);
+    }
     if (!installed_backup_dir.empty())
         std::fprintf(out, "The files the installation replaced were kept in %s\n\n",
                      one_style(dir_name(installed_backup_dir)).c_str());
@@ -747,6 +825,7 @@ int installer_main(int argc, const char* const* argv, const installer_start& sta
     installer_settings fresh;
     settings = fresh;
     installed_backup_dir.clear();
+    installed_made_parents.clear();
     installed_node_dir = false;
     installed_user_data_kept = 0;
     warned_target.clear();
@@ -757,6 +836,7 @@ int installer_main(int argc, const char* const* argv, const installer_start& sta
         // A copy stays on standard error once the screen is given back.
         std::fprintf(stderr, "\a%s\n", bad_target.c_str());
     }
+    if (argc <= 1) settings.target_path = default_target();
     settings.source_path = source_from_program(start.program_path);
 
     const char* why = "no display";

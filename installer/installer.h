@@ -56,6 +56,13 @@ bool target_from_argument(const char* arg, std::string* target, std::string* why
 // letter longer than TARGET_PATH_MAX characters.
 std::string target_problem(const std::string& text);
 
+// The target without an argument: "C:\BRBS\" where the drive C: is mapped
+// (BRINDLE_DRIVES), else the folder "bbs" in the current directory, as an
+// absolute host path ending in '/'.
+std::string default_target();
+
+// The missing folders above the target that the last installation made.
+extern std::vector<std::string> installed_made_parents;
 // The folder that holds the copies of the files the last installation
 // replaced ("" when it replaced none).
 extern std::string installed_backup_dir;

@@ -13,11 +13,20 @@
 // counts its extended headers in the packed size. A name ends at its first
 // NUL, as extractors take it: some archivers keep a file comment behind it.
 // A 0 byte where a header would begin ends the archive. A "-lhd-" entry
-// named "name|target" is a symbolic link.
+// named "name|target" is a symbolic link. Extended header 0x50 holds the
+// Unix permissions (u16), 0x54 the Unix time (u32). The time field of the
+// base header is a DOS date and time (local) at levels 0 and 1, the Unix
+// time at levels 2 and 3.
+//
+// A file is scanned header by header: each member's header is read, its
+// data skipped by seeking, so that scanning costs the same for an archive
+// of any size.
 #include "installer/lzh_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 #include "dosfs/dosfs.h"
 
@@ -68,18 +77,35 @@ std::string unsafe_reason(const std::string& stored, std::string* joined) {
     return "";
 }
 
+// What the extended headers of a member give.
+struct extended_info {
+    std::string name, dir;
+    bool has_mode = false;
+    uint16_t mode = 0;
+    bool has_time = false;
+    uint32_t time = 0;
+};
+
 // Reads the extended headers that start at `at` with the first size `size`
 // (each ends with the next one's size, `width` bytes); stops at `end`.
-// Collects the file and directory names. Returns the end of the last one, 0
-// when one is damaged or reaches past end.
-size_t read_extended(const std::string& b, size_t at, uint32_t size, size_t width, size_t end, std::string* name,
-                     std::string* dir) {
+// Collects the file and directory names, the mode and the Unix time.
+// Returns the end of the last one, 0 when one is damaged or reaches past
+// end.
+size_t read_extended(const std::string& b, size_t at, uint32_t size, size_t width, size_t end, extended_info* info) {
     while (size != 0) {
         if (size < 1 + width || at + size > end) return 0;
         const uint8_t type = static_cast<uint8_t>(b[at]);
         const std::string data = b.substr(at + 1, size - 1 - width);
-        if (type == 0x01) *name = up_to_nul(data);
-        if (type == 0x02) *dir = up_to_nul(data);
+        if (type == 0x01) info->name = up_to_nul(data);
+        if (type == 0x02) info->dir = up_to_nul(data);
+        if (type == 0x50 && data.size() >= 2) {
+            info->has_mode = true;
+            info->mode = get16(data, 0);
+        }
+        if (type == 0x54 && data.size() >= 4) {
+            info->has_time = true;
+            info->time = get32(data, 0);
+        }
         at += size;
         size = get_size(b, at - width, width);
     }
@@ -88,6 +114,7 @@ size_t read_extended(const std::string& b, size_t at, uint32_t size, size_t widt
 
 struct member_header {
     std::string name, dir;
+    extended_info ext;
     size_t data_at = 0;
     uint64_t data_size = 0;
     std::string problem;
@@ -117,12 +144,12 @@ member_header read_level01(const std::string& b, size_t at, int level, uint32_t 
             h.data_size -= size;
             size = get16(b, ext_at - 2);
         }
-        std::string ext_name;
-        if (read_extended(b, header_end, get16(b, header_end - 2), 2, ext_at, &ext_name, &h.dir) == 0) {
+        if (read_extended(b, header_end, get16(b, header_end - 2), 2, ext_at, &h.ext) == 0) {
             h.problem = "damaged extended header";
             return h;
         }
-        if (!ext_name.empty()) h.name = ext_name;
+        if (!h.ext.name.empty()) h.name = h.ext.name;
+        h.dir = h.ext.dir;
         h.data_at = ext_at;
     }
     return h;
@@ -149,10 +176,12 @@ member_header read_level23(const std::string& b, size_t at, int level, uint32_t 
         return h;
     }
     const uint32_t first = get_size(b, at + base - width, width);
-    if (read_extended(b, at + base, first, width, static_cast<size_t>(header_end), &h.name, &h.dir) == 0) {
+    if (read_extended(b, at + base, first, width, static_cast<size_t>(header_end), &h.ext) == 0) {
         h.problem = "damaged extended header";
         return h;
     }
+    h.name = h.ext.name;
+    h.dir = h.ext.dir;
     h.data_at = static_cast<size_t>(header_end);
     return h;
 }
@@ -174,32 +203,126 @@ std::string printable_name(const std::string& name) {
     return out;
 }
 
-lzh_scan lzh_scan_bytes(const std::string& b) {
+namespace {
+
+// Where the archive's bytes come from: a string in memory, or an open file
+// read piece by piece.
+struct archive_source {
+    const std::string* bytes = nullptr;
+    int handle = -1;
+    uint64_t size = 0;
+    bool failed = false;  // a read of the file failed (dos_last_error says why)
+
+    // Up to n bytes at offset `at` (fewer at the end of the archive).
+    std::string read(uint64_t at, size_t n) {
+        if (at >= size) return "";
+        if (n > size - at) n = static_cast<size_t>(size - at);
+        if (bytes != nullptr) return bytes->substr(static_cast<size_t>(at), n);
+        std::string out(n, '\0');
+        if (dos_seek(handle, static_cast<long>(at), DOS_SEEK_SET) < 0) {
+            failed = true;
+            return "";
+        }
+        size_t got = 0;
+        while (got < n) {
+            const long r = dos_read(handle, out.data() + got, n - got);
+            if (r < 0) failed = true;
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+        }
+        out.resize(got);
+        return out;
+    }
+};
+
+// A header larger than this is taken for damage (level 2 headers hold at
+// most 64 KB; the other levels have no bound of their own).
+constexpr uint64_t MAX_HEADER = 1 << 20;
+
+// The whole header of the member at `at` (its base header and its extended
+// headers), or less when the archive ends inside it: the header parsers
+// then report the truncation.
+std::string header_window(archive_source& src, uint64_t at) {
+    std::string h = src.read(at, 32);
+    if (h.size() < 22) return h;
+    const uint8_t level = static_cast<uint8_t>(h[20]);
+    if (level == 0) return src.read(at, 2 + static_cast<uint8_t>(h[0]));
+    if (level == 2) return src.read(at, get16(h, 0));
+    if (level == 3) {
+        if (h.size() < 28) return h;
+        return src.read(at, static_cast<size_t>(std::min<uint64_t>(get32(h, 24), MAX_HEADER)));
+    }
+    if (level != 1) return h;
+    // Level 1: the base header, then each extended header by the size the
+    // one before it ends with.
+    h = src.read(at, 2 + static_cast<uint8_t>(h[0]));
+    if (h.size() < 2 + static_cast<size_t>(static_cast<uint8_t>(h[0]))) return h;
+    uint16_t next = get16(h, h.size() - 2);
+    while (next != 0 && h.size() + next <= MAX_HEADER) {
+        const std::string ext = src.read(at + h.size(), next);
+        h += ext;
+        if (ext.size() < next || next < 3) break;
+        next = get16(h, h.size() - 2);
+    }
+    return h;
+}
+
+// The time a DOS date and time (high and low word) mean in local time.
+int64_t dos_time_to_unix(uint32_t stamp) {
+    const uint16_t date = static_cast<uint16_t>(stamp >> 16), time = static_cast<uint16_t>(stamp & 0xFFFF);
+    std::tm t{};
+    t.tm_year = 80 + (date >> 9);
+    t.tm_mon = ((date >> 5) & 0x0F) - 1;
+    t.tm_mday = date & 0x1F;
+    t.tm_hour = time >> 11;
+    t.tm_min = (time >> 5) & 0x3F;
+    t.tm_sec = (time & 0x1F) * 2;
+    t.tm_isdst = -1;
+    const std::time_t unix_time = std::mktime(&t);
+    return unix_time == static_cast<std::time_t>(-1) ? 0 : static_cast<int64_t>(unix_time);
+}
+
+// The stored path of a member: the directory and the name, with a
+// separator between them where the directory does not end with one (some
+// archivers end the last directory component with 0xFF, some do not).
+std::string stored_path(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    return is_separator(dir.back()) ? dir + name : dir + '\xFF' + name;
+}
+
+lzh_scan scan_source(archive_source& src) {
     lzh_scan scan;
-    size_t at = 0;
+    uint64_t at = 0;
     for (;;) {
-        if (at >= b.size()) {
-            scan.problem = b.empty() ? "the archive is empty" : "the archive is truncated (no end mark)";
+        const std::string b = header_window(src, at);
+        if (src.failed) {
+            scan.problem = dos_last_error_text();
             return scan;
         }
-        if (b[at] == '\0') break;
-        if (at + 22 > b.size()) {
+        if (b.empty()) {
+            scan.problem = src.size == 0 ? "the archive is empty" : "the archive is truncated (no end mark)";
+            return scan;
+        }
+        if (b[0] == '\0') break;
+        if (b.size() < 22) {
             scan.problem = "the archive is truncated inside a member header";
             return scan;
         }
-        const std::string method = b.substr(at + 2, 5);
+        const std::string method = b.substr(2, 5);
         if (method[0] != '-' || method[4] != '-') {
             scan.problem = "damaged member header (no method)";
             return scan;
         }
-        const uint32_t packed = get32(b, at + 7);
-        const uint32_t original = get32(b, at + 11);
-        const uint8_t level = static_cast<uint8_t>(b[at + 20]);
+        const uint32_t packed = get32(b, 7);
+        const uint32_t original = get32(b, 11);
+        const uint32_t stamp = get32(b, 15);
+        const uint8_t attr = static_cast<uint8_t>(b[19]);
+        const uint8_t level = static_cast<uint8_t>(b[20]);
         member_header h;
         if (level == 0 || level == 1) {
-            h = read_level01(b, at, level, packed);
+            h = read_level01(b, 0, level, packed);
         } else if (level == 2 || level == 3) {
-            h = read_level23(b, at, level, packed);
+            h = read_level23(b, 0, level, packed);
         } else {
             scan.problem = "unsupported header level " + std::to_string(level);
             return scan;
@@ -208,11 +331,11 @@ lzh_scan lzh_scan_bytes(const std::string& b) {
             scan.problem = h.problem;
             return scan;
         }
-        if (h.data_at + h.data_size > b.size()) {
+        if (at + h.data_at + h.data_size > src.size) {
             scan.problem = "the archive is truncated inside a member";
             return scan;
         }
-        const std::string stored = h.dir.empty() ? h.name : h.dir + h.name;
+        const std::string stored = stored_path(h.dir, h.name);
         std::string shown;
         for (char c : stored) shown += c == '\xFF' ? '/' : c;
         shown = printable_name(shown);
@@ -233,12 +356,29 @@ lzh_scan lzh_scan_bytes(const std::string& b) {
             scan.problem = "member \"" + shown + "\" is a symbolic link";
             return scan;
         }
+        lzh_entry entry{joined, method, original, is_dir};
+        entry.has_mode = h.ext.has_mode;
+        entry.mode = h.ext.mode;
+        entry.dos_attr = attr;
+        if (h.ext.has_time)
+            entry.mtime = h.ext.time;
+        else
+            entry.mtime = level >= 2 ? static_cast<int64_t>(stamp) : dos_time_to_unix(stamp);
         scan.paths.push_back(joined);
-        scan.members.push_back({joined, method, original, is_dir});
-        at = h.data_at + static_cast<size_t>(h.data_size);
+        scan.members.push_back(entry);
+        at += h.data_at + h.data_size;
     }
     scan.ok = true;
     return scan;
+}
+
+}  // namespace
+
+lzh_scan lzh_scan_bytes(const std::string& b) {
+    archive_source src;
+    src.bytes = &b;
+    src.size = b.size();
+    return scan_source(src);
 }
 
 lzh_scan lzh_scan_file(const std::string& dos_path) {
@@ -248,15 +388,16 @@ lzh_scan lzh_scan_file(const std::string& dos_path) {
         scan.problem = dos_last_error_text();
         return scan;
     }
-    std::string bytes;
-    char buf[32768];
-    long n;
-    while ((n = dos_read(h, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
-    const bool read_failed = n < 0;
-    dos_close(h);
-    if (read_failed) {
+    const long length = dos_file_length(h);
+    if (length < 0) {
         scan.problem = dos_last_error_text();
+        dos_close(h);
         return scan;
     }
-    return lzh_scan_bytes(bytes);
+    archive_source src;
+    src.handle = h;
+    src.size = static_cast<uint64_t>(length);
+    scan = scan_source(src);
+    dos_close(h);
+    return scan;
 }

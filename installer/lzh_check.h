@@ -15,6 +15,15 @@ struct lzh_entry {
     std::string method;  // "-lh5-"; "-lhd-" for a directory
     uint32_t size = 0;   // original size
     bool is_dir = false;
+    // What the header records of the file's mode and time: the Unix
+    // permission bits (extended header 0x50) when there are any, the DOS
+    // attribute byte, and the modification time in seconds since 1970 (a
+    // level 0 or 1 header keeps a DOS date and time in local time, unless
+    // an extended header 0x54 gives the Unix time).
+    bool has_mode = false;
+    uint16_t mode = 0;
+    uint8_t dos_attr = 0;
+    int64_t mtime = 0;
 };
 
 struct lzh_scan {

@@ -4,7 +4,15 @@
 #   deps.sh demo   what scripts/demo.sh needs: a plain build of the programs
 #   deps.sh test   what scripts/test.sh needs (the default): the sanitizer and
 #                  fuzzing tool chain, benchmarks, tmux, lhasa, groff and the
-#                  Debian packaging tools as well
+#                  Debian packaging tools as well, and jlha-utils (a second,
+#                  Java LHA archiver that a test writes archives with)
+#
+# What the command `lha` means is the machine's affair: lhasa and jlha-utils
+# both offer /usr/bin/lha through the alternatives system, with the same
+# priority, and Debian then points it at jlha. Where this script installs
+# jlha-utils, jlha is therefore taken out of the candidates for `lha` again,
+# so that `lha` means what it meant before (lhasa, or whatever the sysop
+# chose). The programs and the tests run `lhasa` and `jlha` by those names.
 set -euo pipefail
 what=${1:-test}
 
@@ -33,4 +41,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
     $sudo_cmd apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
+    for p in "${missing[@]}"; do
+        if [ "$p" = jlha-utils ] && [ -x /usr/bin/jlha ]; then
+            $sudo_cmd update-alternatives --quiet --remove lha /usr/bin/jlha || true
+        fi
+    done
 fi

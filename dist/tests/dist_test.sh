@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The distribution set as built: every archive passes lhasa's CRC test and
-# extracts to what it was made from.
+# extracts to what it was made from (lhasa run by its own name: 'lha' may be
+# another archiver).
 #   dist_test.sh DIST_DIR BCON LINEWARD MKBBS SOURCE_DIR BCON_TEXT
 set -euo pipefail
 dist=$1 bcon=$2 lineward=$3 mkbbs=$4 src=$5 bcon_text=$6
@@ -11,10 +12,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 for set in EXEC CFGS TEXT DOCS UTIL XTRN XSDK; do
     archive="$dist/$set.LZH"
     [ -f "$archive" ] || fail "$archive missing"
-    out=$(lha t "$archive" 2>&1) || fail "lha t $set.LZH: $out"
-    ! grep -qi fail <<<"$out" || fail "lha t $set.LZH: $out"
+    out=$(lhasa t "$archive" 2>&1) || fail "lhasa t $set.LZH: $out"
+    ! grep -qi fail <<<"$out" || fail "lhasa t $set.LZH: $out"
     mkdir "$work/$set"
-    lha xqfw="$work/$set" "$archive" >/dev/null 2>&1 || fail "lha x $set.LZH"
+    lhasa xqfw="$work/$set" "$archive" >/dev/null 2>&1 || fail "lhasa x $set.LZH"
 done
 
 same() { cmp -s "$1" "$2" || fail "$2 differs from $1"; }

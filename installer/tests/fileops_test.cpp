@@ -4,6 +4,7 @@
 #include <utime.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "dosfs/dosfs.h"
 #include "installer/fileops.h"
@@ -34,6 +35,13 @@ protected:
         InstallerTest::TearDown();
     }
 };
+
+lzh_member member(const std::string& path, const std::string& data = "x") {
+    lzh_member m;
+    m.path = path;
+    m.data = data;
+    return m;
+}
 
 TEST_F(FileOps, CopyKeepsBytesAndDate) {
     std::string data(100000, '\0');
@@ -87,13 +95,118 @@ TEST_F(FileOps, MkdirIfMissing) {
     EXPECT_TRUE(shows(last_snapshot(), "Unable to Create Directory 'plain'")) << last_snapshot();
 }
 
+// lhasa by its own name; "lha" (which may be any archiver) only where lhasa
+// is missing; the LHA beside the archives before either.
 TEST_F(FileOps, ArchiverProgram) {
-    EXPECT_EQ(archiver_program(source + "/"), "lha");
+    make_dir("both");
+    make_dir("lha-only");
+    make_dir("none");
+    for (const char* path : {"both/lhasa", "both/lha", "lha-only/lha"}) {
+        write(path, "#!/bin/sh\n");
+        ASSERT_EQ(::chmod(host(path).c_str(), 0755), 0);
+    }
+    const struct {
+        const char* path;
+        const char* program;
+    } cases[] = {{"both", "lhasa"}, {"lha-only", "lha"}, {"none", "lhasa"}};
+    for (const auto& c : cases) {
+        ::setenv("PATH", host(c.path).c_str(), 1);
+        EXPECT_EQ(archiver_program(source + "/"), c.program) << c.path;
+    }
     make_dir("dist/LHA");  // a directory is no program
-    EXPECT_EQ(archiver_program(source + "/"), "lha");
+    EXPECT_EQ(archiver_program(source + "/"), "lhasa");
     ::rmdir(host("dist/LHA").c_str());
     write("dist/lha", "#!/bin/sh\n");
     EXPECT_EQ(archiver_program(source + "/"), source + "/lha");
+}
+
+// An extractor that keeps no modes or times (as some LHA programs do):
+// it runs lhasa, then makes every file 0600 and dates everything now.
+std::string modeless_extractor(const std::string& lhasa) {
+    return "#!/bin/sh\n" + lhasa + " \"$@\" || exit $?\n" +
+           "cd \"${1#xfw=}\" && " + program_in_path("find") + " . -type f -exec " + program_in_path("chmod") +
+           " 0600 {} + && " + program_in_path("find") + " . -exec " + program_in_path("touch") + " {} +\n";
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+time_t time_of(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
+// Whatever the extractor does with modes and times, every member ends with
+// those its header records: a program stays executable, no set-user-ID bit
+// survives, and a member without a Unix mode gets the umask's default
+// (executable when it starts as a program does).
+TEST_F(FileOps, MembersGetTheModeAndTimeOfTheirHeaders) {
+    const std::string lhasa = program_in_path("lhasa");
+    if (lhasa.empty()) GTEST_SKIP() << "lhasa (Debian package lhasa) is not installed";
+    make_dir("bin");
+    write("bin/lha", modeless_extractor(lhasa));
+    ASSERT_EQ(::chmod(host("bin/lha").c_str(), 0755), 0);
+    ::setenv("PATH", host("bin").c_str(), 1);
+    ASSERT_EQ(archiver_program(source + "/"), "lha");
+
+    lzh_member sub;
+    sub.path = "SUB";
+    sub.is_dir = true;
+    sub.mode = 0750;
+    sub.mtime = 1500000000;
+    lzh_member prog = member("SUB/prog", "#!/bin/sh\nexit 0\n");
+    prog.mode = 04755;
+    prog.mtime = 1600000000;
+    lzh_member text = member("text.txt", "text\n");
+    text.mode = 0640;
+    text.mtime = 1650000000;
+    std::string bytes = lzh_archive_bytes({sub, prog, text});
+    bytes.pop_back();  // the end mark: members without a Unix mode follow
+    bytes += hand_made_member(1, "PLAIN.TXT", "plain\n") + hand_made_member(1, "SCRIPT", "#!/bin/sh\n");
+    bytes += std::string(1, '\0');
+    write("a.lzh", bytes);
+    make_dir("OUT");
+    const mode_t mask = ::umask(022);
+    EXPECT_EQ(run_archiver(source + "/", "a.lzh", "OUT\\"), 0) << last_snapshot();
+    ::umask(mask);
+    EXPECT_EQ(mode_of(host("OUT/SUB/prog")), 0755u);
+    EXPECT_EQ(time_of(host("OUT/SUB/prog")), 1600000000);
+    EXPECT_EQ(mode_of(host("OUT/text.txt")), 0640u);
+    EXPECT_EQ(time_of(host("OUT/text.txt")), 1650000000);
+    EXPECT_EQ(mode_of(host("OUT/SUB")), 0750u);
+    EXPECT_EQ(time_of(host("OUT/SUB")), 1500000000);
+    // lhasa writes names of these headers in lower case.
+    const std::string plain = exists("OUT/plain.txt") ? "OUT/plain.txt" : "OUT/PLAIN.TXT";
+    const std::string script = exists("OUT/script") ? "OUT/script" : "OUT/SCRIPT";
+    EXPECT_EQ(mode_of(host(plain)), 0644u);
+    EXPECT_EQ(mode_of(host(script)), 0755u);
+    const lzh_scan scan = lzh_scan_file("a.lzh");
+    ASSERT_TRUE(scan.ok);
+    EXPECT_EQ(time_of(host(plain)), scan.members[3].mtime);
+}
+
+// The staging folder's clean-up never follows a link: not the folder
+// itself when it is one, not a link inside it, not a directory that became
+// a link.
+TEST_F(FileOps, RemoveTreeNeverFollowsALink) {
+    make_dir("victim/deep");
+    write("victim/file", "keep me");
+    write("victim/deep/file", "keep me too");
+    make_dir("stage/sub");
+    write("stage/sub/x", "x");
+    ASSERT_EQ(::symlink(host("victim").c_str(), host("stage/dirlink").c_str()), 0);
+    ASSERT_EQ(::symlink(host("victim/file").c_str(), host("stage/sub/filelink").c_str()), 0);
+    ASSERT_EQ(::chmod(host("stage/sub").c_str(), 0500), 0);  // a folder the archive made read-only
+    EXPECT_TRUE(remove_tree("stage\\"));
+    EXPECT_FALSE(exists("stage"));
+    ASSERT_EQ(::symlink(host("victim").c_str(), host("stage").c_str()), 0);
+    EXPECT_TRUE(remove_tree("stage"));
+    EXPECT_FALSE(exists("stage"));
+    EXPECT_TRUE(remove_tree("missing"));  // nothing to remove
+    EXPECT_EQ(read("victim/file"), "keep me");
+    EXPECT_EQ(read("victim/deep/file"), "keep me too");
 }
 
 TEST_F(FileOps, ArchiverExtractsOnACleanScreenAndRestoresIt) {
@@ -106,13 +219,6 @@ TEST_F(FileOps, ArchiverExtractsOnACleanScreenAndRestoresIt) {
 }
 
 // ---- The archive check ----------------------------------------------------------
-
-lzh_member member(const std::string& path, const std::string& data = "x") {
-    lzh_member m;
-    m.path = path;
-    m.data = data;
-    return m;
-}
 
 TEST(LzhScan, ReadsMemberPaths) {
     lzh_member dir;
@@ -208,6 +314,82 @@ TEST(LzhScan, HeadersOfEveryLevel) {
         const std::string whole = hand_made_member(level, "FILE", "data") + end;
         for (size_t cut = 1; cut < whole.size(); ++cut)
             EXPECT_FALSE(lzh_scan_bytes(whole.substr(0, cut)).ok) << cut;
+    }
+}
+
+// The directory extended header: archivers end its last component with
+// 0xFF or not; the name follows after a separator either way, at every
+// level that has the header, nested directories included.
+TEST(LzhScan, DirectoryAndNameAreJoinedWithASeparator) {
+    const std::string end(1, '\0');
+    for (int level : {1, 2, 3}) {
+        SCOPED_TRACE(level);
+        for (const char* dir : {"subdir\xFFsubdir2", "subdir\xFFsubdir2\xFF", "subdir/subdir2", "subdir\\subdir2\\"}) {
+            const lzh_scan scan = lzh_scan_bytes(hand_made_member(level, "hello.txt", "hello", "-lh0-", dir) +
+                                                 hand_made_member(level, "top.txt", "top") + end);
+            ASSERT_TRUE(scan.ok) << scan.problem;
+            EXPECT_EQ(scan.paths, (std::vector<std::string>{"subdir/subdir2/hello.txt", "top.txt"})) << dir;
+        }
+        // The separator never makes a climbing name safe, nor a safe one
+        // climbing.
+        const lzh_scan up = lzh_scan_bytes(hand_made_member(level, "x", "x", "-lh0-", "..") + end);
+        EXPECT_FALSE(up.ok);
+        EXPECT_EQ(up.problem, "member \"../x\" would be written outside the target");
+        EXPECT_TRUE(lzh_scan_bytes(hand_made_member(level, "..x", "x", "-lh0-", "a.") + end).ok);
+    }
+}
+
+// What the headers record of mode and time.
+TEST(LzhScan, ModesAndTimes) {
+    lzh_member prog = member("prog", "#!/bin/sh\n");
+    prog.mode = 0755;
+    prog.mtime = 1700000000;
+    lzh_scan scan = lzh_scan_bytes(lzh_archive_bytes({prog}));
+    ASSERT_TRUE(scan.ok);
+    EXPECT_TRUE(scan.members[0].has_mode);
+    EXPECT_EQ(scan.members[0].mode & 0777, 0755);
+    EXPECT_EQ(scan.members[0].mtime, 1700000000);
+    // A level 0 header: no Unix mode, a DOS date and time (local time).
+    scan = lzh_scan_bytes(hand_made_member(0, "A.TXT", "a") + std::string(1, '\0'));
+    ASSERT_TRUE(scan.ok);
+    EXPECT_FALSE(scan.members[0].has_mode);
+    EXPECT_EQ(scan.members[0].dos_attr, 0x20);
+    std::tm t{};
+    t.tm_year = 80 + (0x5A00 >> 9);
+    t.tm_mon = ((0x5A00 >> 5) & 0x0F) - 1;
+    t.tm_mday = 0x5A00 & 0x1F;
+    t.tm_isdst = -1;
+    EXPECT_EQ(scan.members[0].mtime, static_cast<int64_t>(std::mktime(&t)));
+}
+
+// A scan of a file reads the headers only; it finds what a scan of the
+// bytes finds, also when the file ends inside a member.
+TEST_F(FileOps, ScanOfAFileMatchesTheScanOfItsBytes) {
+    const std::string good = lzh_archive_bytes({member("a", std::string(100000, 'a')), member("SUB/b", "b")}) ;
+    for (size_t cut : {good.size(), good.size() - 1, size_t(50000), size_t(30), size_t(0)}) {
+        write("x.lzh", good.substr(0, cut));
+        const lzh_scan from_file = lzh_scan_file("x.lzh");
+        const lzh_scan from_bytes = lzh_scan_bytes(good.substr(0, cut));
+        EXPECT_EQ(from_file.ok, from_bytes.ok) << cut;
+        EXPECT_EQ(from_file.problem, from_bytes.problem) << cut;
+        EXPECT_EQ(from_file.paths, from_bytes.paths) << cut;
+    }
+}
+
+// A whole archive with a directory header that does not end in 0xFF and
+// nested directories that have no entries of their own: the extractor
+// writes subdir/subdir2/hello.txt, and the check finds it there.
+TEST_F(FileOps, NestedDirectoriesWithoutTheirOwnEntries) {
+    if (!have_program("lhasa")) GTEST_SKIP() << "lhasa (Debian package lhasa) is not installed";
+    for (int level : {1, 2}) {
+        SCOPED_TRACE(level);
+        const std::string name = "n" + std::to_string(level) + ".lzh";
+        write(name, hand_made_member(level, "hello.txt", "hello\n", "-lh0-", "subdir\xFFsubdir2") +
+                        std::string(1, '\0'));
+        const std::string dir = "N" + std::to_string(level);
+        make_dir(dir);
+        EXPECT_EQ(run_archiver(source + "/", name, dir + "\\"), 0) << last_snapshot();
+        EXPECT_EQ(read(dir + "/subdir/subdir2/hello.txt"), "hello\n");
     }
 }
 

@@ -174,29 +174,38 @@ void put32(std::string* out, uint32_t v) {
 
 }  // namespace
 
-std::string hand_made_member(int level, const std::string& name, const std::string& data, const std::string& method) {
+std::string hand_made_member(int level, const std::string& name, const std::string& data, const std::string& method,
+                             const std::string& dir) {
     const uint16_t crc = lzh_crc16(data.data(), data.size());
     const auto size = static_cast<uint32_t>(data.size());
+    // The directory extended header, with the size field of the next one
+    // (0, none) of the level's width.
+    std::string dir_ext;
+    if (!dir.empty() && level > 0) {
+        dir_ext = '\x02' + dir;
+        if (level == 3) put32(&dir_ext, 0); else put16(&dir_ext, 0);
+    }
     std::string common = method;
-    put32(&common, size);        // packed
+    // Level 1 counts its extended headers in the packed size.
+    put32(&common, size + (level == 1 ? static_cast<uint32_t>(dir_ext.size()) : 0));  // packed
     put32(&common, size);        // original
     put32(&common, 0x5A000000);  // time
     common += '\x20';            // attribute
     common += static_cast<char>(level);
     if (level == 0 || level == 1) {
         // Size (u8), checksum, the common part, the name, the CRC; level 1
-        // adds the OS and an empty list of extended headers.
+        // adds the OS and the size of the first extended header.
         std::string h = common;
         h += static_cast<char>(name.size());
         h += name;
         put16(&h, crc);
         if (level == 1) {
             h += 'U';
-            put16(&h, 0);
+            put16(&h, static_cast<unsigned>(dir_ext.size()));
         }
         unsigned sum = 0;
         for (char c : h) sum += static_cast<uint8_t>(c);
-        return std::string(1, static_cast<char>(h.size())) + static_cast<char>(sum & 0xFF) + h + data;
+        return std::string(1, static_cast<char>(h.size())) + static_cast<char>(sum & 0xFF) + h + dir_ext + data;
     }
     // Level 2 and 3: the name in extended header 0x01; sizes of u16 or u32.
     std::string base = common;
@@ -205,28 +214,33 @@ std::string hand_made_member(int level, const std::string& name, const std::stri
     std::string ext(1, '\x01');
     ext += name;
     if (level == 2) {
-        put16(&ext, 0);  // no next header
+        put16(&ext, static_cast<unsigned>(dir_ext.size()));  // the next header: the directory, or none
+        ext += dir_ext;
         std::string h = base;
-        put16(&h, static_cast<unsigned>(ext.size()));
+        put16(&h, static_cast<unsigned>(ext.size() - dir_ext.size()));
         h += ext;
         std::string out;
         put16(&out, static_cast<unsigned>(h.size() + 2));
         return out + h + data;
     }
-    put32(&ext, 0);
+    put32(&ext, static_cast<uint32_t>(dir_ext.size()));
+    ext += dir_ext;
+    const size_t first = ext.size() - dir_ext.size();
     std::string out;
     put16(&out, 4);  // the word size of level 3
     out += base;
     put32(&out, static_cast<uint32_t>(2 + base.size() + 4 + 4 + ext.size()));
-    put32(&out, static_cast<uint32_t>(ext.size()));
+    put32(&out, static_cast<uint32_t>(first));
     return out + ext + data;
 }
 
-bool have_program(const char* name) {
+bool have_program(const char* name) { return !program_in_path(name).empty(); }
+
+std::string program_in_path(const char* name) {
     const char* path = std::getenv("PATH");
     std::stringstream dirs(path ? path : "");
     std::string dir;
     while (std::getline(dirs, dir, ':'))
-        if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-    return false;
+        if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+    return "";
 }

@@ -64,11 +64,14 @@ bool shows_text(const std::string& screen, const std::string& text);
 // One member written by hand with a header of the given level (0 to 3),
 // stored data and the given method text; name is stored as given (it may
 // hold a NUL and a comment, or '\' between directories). Without the end
-// mark.
+// mark. At levels 1 to 3 a dir that is not empty is stored as given in a
+// directory extended header (0x02), components ended or separated by 0xFF.
 std::string hand_made_member(int level, const std::string& name, const std::string& data,
-                             const std::string& method = "-lh0-");
+                             const std::string& method = "-lh0-", const std::string& dir = "");
 
 // Whether a program is found in PATH.
 bool have_program(const char* name);
+// Its path as found in PATH, "" when it is not there.
+std::string program_in_path(const char* name);
 // The last screen recorded with headless_snapshot(), "" when none.
 std::string last_snapshot();

@@ -1,5 +1,6 @@
 // The LZH writer: CRC, header bytes, and archives that the lhasa extractor
-// ('lha') tests and extracts with the same contents, modes and dates.
+// (run by its own name: 'lha' may be another archiver) tests and extracts
+// with the same contents, modes and dates.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -101,7 +102,7 @@ TEST(LzhArchive, LhasaTestsAndExtractsIt) {
         out << lzh_archive_bytes(members);
     }
     std::string out;
-    ASSERT_EQ(run("lha t '" + archive + "'", &out), 0) << out;
+    ASSERT_EQ(run("lhasa t '" + archive + "'", &out), 0) << out;
     for (const lzh_member& m : members) {
         if (m.is_dir) continue;
         EXPECT_NE(out.find(m.path), std::string::npos) << out;
@@ -110,7 +111,7 @@ TEST(LzhArchive, LhasaTestsAndExtractsIt) {
 
     fs::create_directory(t.path + "/out");
     out.clear();
-    ASSERT_EQ(run("lha xfw='" + t.path + "/out' '" + archive + "'", &out), 0) << out;
+    ASSERT_EQ(run("lhasa xfw='" + t.path + "/out' '" + archive + "'", &out), 0) << out;
     for (const lzh_member& m : members) {
         if (m.is_dir) {
             EXPECT_TRUE(fs::is_directory(t.path + "/out/" + m.path)) << m.path;
