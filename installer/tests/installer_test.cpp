@@ -10,6 +10,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "dosfs/dosfs.h"
 #include "dosfs/dosfs_config_lock.h"
@@ -124,12 +126,28 @@ TEST_F(InstallerTest, MainMenuShowsTheSettings) {
 }
 
 TEST_F(InstallerTest, AbortAnsweredNoStaysInTheMenu) {
+    ::setenv("BRINDLE_DRIVES", ("C=" + root).c_str(), 1);
     keys({KEY_ESC_CODE, KEY_END_CODE, KEY_ENTER_CODE});
     headless_snapshot();
     abort_installation();
     EXPECT_EQ(run({}), 0);
     EXPECT_TRUE(shows(last_snapshot(), "Brindlemar Multinode BBS Installation")) << last_snapshot();
     EXPECT_EQ(settings.target_path, "C:\\BRBS\\");
+}
+
+// Where the default drive C: is not mapped, the main menu proposes the
+// folder bbs where the installer was started, before anything is done.
+TEST_F(InstallerTest, DefaultTargetWhereTheDefaultDriveIsNotMapped) {
+    headless_snapshot();
+    abort_installation();
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(settings.target_path, root + "/bbs/");
+    const std::string shown = root + "/bbs/";
+    EXPECT_TRUE(shows(last_snapshot(), "Target Path                   ..." + shown.substr(shown.size() - 23)))
+        << last_snapshot();
+    EXPECT_FALSE(exists("bbs"));
+    ::setenv("BRINDLE_DRIVES", ("C=" + root).c_str(), 1);
+    EXPECT_EQ(default_target(), "C:\\BRBS\\");
 }
 
 TEST_F(InstallerTest, DiskMenusToggleSets) {
@@ -380,7 +398,7 @@ TEST_F(InstallFailure, DamagedMemberReportedByTheArchiver) {
     bytes[at] = 'E';  // the data no longer matches its CRC
     write("dist/EXEC.LZH", bytes);
     const std::string screen = failure_screen({"BBS"});
-    EXPECT_TRUE(shows(screen, "lha returned error level 1.  Hit any key to continue.")) << screen;
+    EXPECT_TRUE(shows(screen, "lhasa returned error level 1.  Hit any key to continue.")) << screen;
     EXPECT_FALSE(exists("BBS/EXEC/EXEC.LZH"));
 }
 
@@ -389,7 +407,7 @@ TEST_F(InstallFailure, ArchiverMissing) {
     make_dir("empty");
     ::setenv("PATH", host("empty").c_str(), 1);
     const std::string screen = failure_screen({"BBS"});
-    EXPECT_TRUE(shows(screen, "Cannot execute lha.  Hit any key to continue.")) << screen;
+    EXPECT_TRUE(shows(screen, "Cannot execute lhasa.  Hit any key to continue.")) << screen;
     EXPECT_FALSE(exists("BBS/EXEC/EXEC.LZH"));
 }
 
@@ -398,8 +416,9 @@ TEST_F(InstallFailure, ArchiverOfTheSourceDirectoryIsUsedAndFails) {
     write("dist/LHA", "#!/bin/sh\necho \"extracting $2 into ${1#xfw=}\"\nexit 3\n");
     ASSERT_EQ(::chmod(host("dist/LHA").c_str(), 0755), 0);
     const std::string screen = failure_screen({"BBS"});
-    // Its output shows on the cleared screen, above the message.
-    EXPECT_TRUE(shows(screen, "extracting BBS/EXEC/EXEC.LZH into BBS/EXEC")) << screen;
+    // Its output shows on the cleared screen, above the message. It runs in
+    // the staging folder.
+    EXPECT_TRUE(shows_text(screen, "extracting " + root + "/BBS/EXEC/EXEC.LZH into .")) << screen;
     EXPECT_TRUE(shows_text(screen, root + "/dist/LHA returned error level 3.  Hit any key to continue.")) << screen;
     EXPECT_FALSE(shows(screen, "Brindlemar Multinode BBS Installation")) << screen;
 }
@@ -866,4 +885,258 @@ TEST_F(Installation, InterruptedSaveIsCompletedBeforeTheInstallation) {
     EXPECT_EQ(read("BBS/CTRL/MAIN.CNF"), "new main");
     EXPECT_EQ(read("BBS/CTRL/MSGS.CNF"), "new msgs");
     EXPECT_TRUE(exists("BBS/EXEC/bcon"));  // and the installation went on
+}
+
+// ---- Whatever "lha" is ---------------------------------------------------------------
+
+namespace {
+
+// Whether a host file is executable by its owner and a plain file.
+bool runnable(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0100) != 0;
+}
+
+}  // namespace
+
+class OtherLha : public Installation {
+protected:
+    std::string lhasa;
+    void SetUp() override {
+        Installation::SetUp();
+        lhasa = program_in_path("lhasa");
+    }
+    // A directory "decoy" holding an executable "lha" with this script.
+    void decoy(const std::string& script) {
+        make_dir("decoy");
+        write("decoy/lha", script);
+        ASSERT_EQ(::chmod(host("decoy/lha").c_str(), 0755), 0);
+    }
+    // The whole installation ends with the programs runnable: bcon ran.
+    void expect_runnable_installation() {
+        expect_installed("BBS/");
+        EXPECT_EQ(read("BBS/BCON.RAN"), root + "/BBS/NODE1\n..\\CTRL /F\n");
+        for (const char* f : {"BBS/EXEC/bcon", "BBS/EXEC/lineward", "BBS/EXEC/mkbbs", "BBS/XTRN/HELLO/hello"})
+            EXPECT_TRUE(runnable(host(f))) << f;
+        struct stat st {};
+        ASSERT_EQ(::stat(host("BBS/DOCS/README.TXT").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+        EXPECT_EQ(st.st_mtime, 1700000000);
+    }
+};
+
+// A decoy "lha" first on PATH (one that fails, as a broken or foreign
+// archiver would) is never run: the installer runs lhasa by its name.
+TEST_F(OtherLha, DecoyFirstOnPathIsNotRun) {
+    if (lhasa.empty()) GTEST_SKIP() << "lhasa (Debian package lhasa) is not installed";
+    write_all_archives();
+    decoy("#!/bin/sh\necho decoy > " + host("DECOY.RAN") + "\nexit 7\n");
+    ::setenv("PATH", (host("decoy") + ":" + old_path).c_str(), 1);
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    EXPECT_FALSE(exists("DECOY.RAN"));
+    expect_runnable_installation();
+}
+
+// Where lhasa is missing and "lha" extracts without modes or times, the
+// installation still ends with runnable programs, and every file has the
+// mode and time of its header.
+TEST_F(OtherLha, ExtractorWithoutModesStillGivesRunnablePrograms) {
+    if (lhasa.empty()) GTEST_SKIP() << "lhasa (Debian package lhasa) is not installed";
+    write_all_archives();
+    decoy("#!/bin/sh\n" + lhasa + " \"$@\" || exit $?\ncd \"${1#xfw=}\" && " + program_in_path("find") +
+          " . -type f -exec " + program_in_path("chmod") + " 0600 {} + && " + program_in_path("find") + " . -exec " +
+          program_in_path("touch") + " {} +\n");
+    ::setenv("PATH", host("decoy").c_str(), 1);
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    expect_runnable_installation();
+}
+
+// The Java archiver as "lha" (as Debian makes it where both are installed),
+// called by its own name here.
+TEST_F(OtherLha, JavaArchiverAsLha) {
+    const std::string jlha = program_in_path("jlha");
+    if (jlha.empty()) GTEST_SKIP() << "jlha (Debian package jlha-utils) is not installed";
+    write_all_archives();
+    make_dir("decoy");
+    ASSERT_EQ(::symlink(jlha.c_str(), host("decoy/lha").c_str()), 0);
+    ::setenv("PATH", host("decoy").c_str(), 1);
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    expect_runnable_installation();
+}
+
+// A program an earlier installation left without its execute bits (made by
+// an extractor that kept no modes) is executable once replaced; its owner
+// and the rest of its mode stay.
+TEST_F(Installation, ReplacedProgramBecomesExecutable) {
+    write_all_archives();
+    make_dir("BBS/EXEC");
+    write("BBS/EXEC/lineward", "old lineward\n");
+    ASSERT_EQ(::chmod(host("BBS/EXEC/lineward").c_str(), 0640), 0);
+    only_exec_set();
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(host("BBS/EXEC/lineward").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0550u);  // read-only as the EXEC programs are, executable where readable
+    EXPECT_EQ(st.st_mtime, 1700000000);
+    EXPECT_EQ(read("BBS/EXEC/lineward"), "#!/bin/sh\nexit 0\n");
+}
+
+// ---- Host targets ------------------------------------------------------------------
+
+// Missing folders above a host target are made (as install -d makes them)
+// and named in the closing notice.
+TEST_F(Installation, MissingParentsOfAHostTargetAreMade) {
+    write_all_archives();
+    pick(4);
+    EXPECT_EQ(run({root + "/srv/bbs/main"}), 0);
+    EXPECT_TRUE(exists("srv/bbs/main/EXEC/bcon"));
+    EXPECT_NE(output.find("The installation made the missing folders above the target: " + root + "/srv " + root +
+                          "/srv/bbs\n"),
+              std::string::npos)
+        << output;
+}
+
+// A parent that cannot be made is refused with the reason; nothing else is
+// made.
+TEST_F(InstallFailure, ParentOfTheTargetCannotBeMade) {
+    write_all_archives();
+    write("srv", "a file");
+    const std::string screen = failure_screen({root + "/srv/bbs/main"});
+    EXPECT_TRUE(shows_text(screen, "Unable to Create Directory '" + root + "/srv'")) << screen;
+    EXPECT_TRUE(shows_text(screen, "exists")) << screen;
+    EXPECT_EQ(read("srv"), "a file");
+}
+
+// ---- Root on a tree that belongs to the BBS's user -----------------------------
+
+namespace {
+
+constexpr uid_t BBS_UID = 4000;
+constexpr gid_t BBS_GID = 4001;
+
+// Runs a shell command as the BBS's user; true when it succeeded.
+bool as_bbs_user(const std::string& command) {
+    const std::string line = "setpriv --reuid=" + std::to_string(BBS_UID) + " --regid=" + std::to_string(BBS_GID) +
+                             " --clear-groups sh -c '" + command + "'";
+    return std::system(line.c_str()) == 0;
+}
+
+// Every entry under dir with its type, mode, owner, size and contents.
+std::string snapshot(const std::string& dir) {
+    std::string out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        out += e.path().string() + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " +
+               std::to_string(st.st_size);
+        if (S_ISREG(st.st_mode)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::ostringstream data;
+            data << in.rdbuf();
+            out += " " + data.str();
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+class RootOnABbsTree : public Installation {
+protected:
+    void SetUp() override {
+        Installation::SetUp();
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root (to act as the BBS's user too)";
+        if (!have_program("setpriv")) GTEST_SKIP() << "setpriv is not installed";
+        // The BBS's user may reach the tree; root's own victim folder it
+        // may not change.
+        ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+        make_dir("BBS/EXEC");
+        make_dir("victim/inner");
+        write("victim/secret", "root's own");
+        write("victim/inner/file", "root's too");
+        ASSERT_EQ(::chmod(host("victim").c_str(), 0700), 0);
+        for (const char* d : {"BBS", "BBS/EXEC"}) ASSERT_EQ(::chown(host(d).c_str(), BBS_UID, BBS_GID), 0);
+        victim_before = snapshot(host("victim"));
+    }
+    std::string victim_before;
+};
+
+// The staging folder planted as a link to a directory of root's, or
+// holding links: the installation removes the links (never what they name)
+// and extracts into a fresh folder of its own.
+TEST_F(RootOnABbsTree, PlantedStagingLinksAreNeverFollowed) {
+    write_all_archives();
+    const std::string stage = host("BBS/EXEC/INSTALL.$$$");
+    const std::string victim = host("victim");
+    const struct {
+        const char* name;
+        std::string plant;
+    } cases[] = {
+        {"the folder is a link", "ln -s " + victim + " \"" + stage + "\""},
+        {"the folder holds links", "mkdir \"" + stage + "\" && ln -s " + victim + " \"" + stage + "/sub\" && ln -s " +
+                                       victim + "/secret \"" + stage + "/bcon\" && ln -s " + victim +
+                                       " \"" + stage + "/CTRL\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(as_bbs_user(c.plant));
+        headless_start(25);
+        only_exec_set();
+        pick(4);
+        EXPECT_EQ(run({"BBS"}), 0);
+        ASSERT_EQ(::chdir(root.c_str()), 0);
+        EXPECT_EQ(snapshot(host("victim")), victim_before);
+        EXPECT_FALSE(exists("BBS/EXEC/INSTALL.$$$"));
+        EXPECT_TRUE(runnable(host("BBS/EXEC/bcon")));
+        struct stat st {};
+        ASSERT_EQ(::lstat(host("BBS/EXEC/bcon").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_FALSE(exists("BBS/EXEC/sub"));
+        EXPECT_FALSE(exists("BBS/EXEC/secret"));
+    }
+}
+
+// What root's installation makes in a tree that belongs to the BBS's user
+// (directories, new files, the folder of copies) belongs to that user and
+// group; the BBS's user can delete the folder of copies.
+TEST_F(RootOnABbsTree, WhatTheInstallationMakesBelongsToTheTreeOwner) {
+    write_all_archives();
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    ASSERT_EQ(::chdir(root.c_str()), 0);
+    write("BBS/TEXT/ANSWER.ASC", "our own answer");
+    // Again, with the default configuration: copies are kept.
+    headless_start(25);
+    keys({KEY_ENTER_CODE});  // the target holds a BBS
+    pick(0);
+    pick(1);  // CFGS on again
+    keys({KEY_ESC_CODE});
+    pick(4);
+    EXPECT_EQ(run({"BBS"}), 0);
+    ASSERT_EQ(::chdir(root.c_str()), 0);
+    ASSERT_FALSE(installed_backup_dir.empty());
+    std::vector<std::string> roots_own;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(host("BBS"), ec)) {
+        const std::string name = e.path().filename().string();
+        // Written by the test's bcon (run as root), and the lock and journal
+        // of the control directory (the configuration programs' own).
+        if (name == "BCON.RAN" || name.rfind("CONFIG.", 0) == 0) continue;
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        if (st.st_uid != BBS_UID || st.st_gid != BBS_GID) roots_own.push_back(e.path().string());
+    }
+    EXPECT_EQ(roots_own, std::vector<std::string>{});
+    std::string copies;
+    for (const auto& e : std::filesystem::directory_iterator(host("BBS")))
+        if (e.path().filename().string().rfind("BACKUP-", 0) == 0) copies = e.path().string();
+    ASSERT_FALSE(copies.empty());
+    EXPECT_TRUE(as_bbs_user("rm -rf \"" + copies + "\""));
+    EXPECT_FALSE(std::filesystem::exists(copies));
 }
