@@ -59,14 +59,17 @@ void full_screen_message(const std::string& text);
 std::string wrap_text(const std::string& text, size_t width);
 
 // Extracts archive into dir on the cleared full screen, with the archiver's
-// output shown there: "LHA" in source_path when that file exists, else "lha"
-// from PATH, run as  <lha> xfw=<dir> <archive>  (extract, overwrite without
-// asking, into dir), both paths translated to host paths first. The archive
-// is checked before (see lzh_check.h), and afterwards every member must be
-// in dir with its size. 0 on success; otherwise a message and a key, and
-// ARCHIVER_NOT_STARTED, ARCHIVE_REFUSED, ARCHIVE_INCOMPLETE or the exit
-// code.
+// output shown there: "LHA" in source_path when that file exists, else
+// "lhasa" from PATH by its own name, "lha" only where lhasa is missing. It
+// runs inside dir, opened as a directory of this user that is not a link,
+// as  <program> xfw=. <archive>  (extract, overwrite without asking, into
+// the current directory), the archive's path translated to an absolute host
+// path. The archive is checked before (see lzh_check.h); afterwards every
+// member must be in dir with its size, and gets the mode and time its
+// header records (the extractor's own are not relied on). 0 on success;
+// otherwise a message and a key, and ARCHIVER_NOT_STARTED, ARCHIVE_REFUSED,
+// ARCHIVE_INCOMPLETE or the exit code.
 int run_archiver(const std::string& source_path, const std::string& archive, const std::string& dir);
-// The program run_archiver would start for source_path (a host path or the
-// bare name "lha").
+// The program run_archiver would start for source_path (a host path, or the
+// bare name "lhasa" or "lha").
 std::string archiver_program(const std::string& source_path);
