@@ -466,7 +466,10 @@ void dos_set_abandon(dos_replace_set& set) {
 
 namespace {
 
-enum read_result { READ_NONE, READ_OK, READ_REFUSED };
+// READ_FOREIGN: something that is no journal of this suite stands in its
+// place (a link, a pipe, a huge file, other text); it is named, left alone,
+// and does not count as a journal.
+enum read_result { READ_NONE, READ_OK, READ_REFUSED, READ_FOREIGN };
 
 // Reads the journal file without following a link, without waiting on a
 // pipe, and never more than a journal can be.
@@ -475,14 +478,15 @@ read_result read_journal(int dir, const std::string& dos_journal, std::string* t
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) return READ_NONE;
-        if (err == ELOOP)
+        if (err == ELOOP) {
             *said = "The file " + dos_journal + " is a symbolic link, not a journal; it was left alone. Remove it.";
-        else
+            return READ_FOREIGN;
+        }
             *said = "A journal of an interrupted save (" + dos_journal + ") cannot be read: " + std::strerror(err) + ".";
         return READ_REFUSED;
     }
     struct stat st {};
-    read_result result = READ_REFUSED;
+    read_result result = READ_FOREIGN;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         *said = "The file " + dos_journal + " is not a regular file (a pipe, device or directory), not a journal; "
                 "it was left alone. Remove it.";
@@ -497,6 +501,7 @@ read_result read_journal(int dir, const std::string& dos_journal, std::string* t
             if (got < 0) break;
             text->append(buffer, size_t(got));
         }
+        result = READ_REFUSED;
         if (off_t(text->size()) <= JOURNAL_LIMIT && got == 0)
             result = READ_OK;
         else
@@ -506,8 +511,9 @@ read_result read_journal(int dir, const std::string& dos_journal, std::string* t
     return result;
 }
 
-// The journal of journal_dir as it stands: READ_NONE (none, or a file that is
-// no journal of this suite), READ_OK, or READ_REFUSED (*said tells why).
+// The journal of journal_dir as it stands: READ_NONE, READ_OK, READ_FOREIGN
+// or READ_REFUSED (a journal that cannot be read or names what it may not;
+// *said tells why).
 read_result load_journal(const std::string& journal_dir, std::string* dos_journal, std::string* state,
                          std::vector<journal_entry>* entries, std::string* said) {
     *dos_journal = journal_path(journal_dir);
@@ -521,7 +527,7 @@ read_result load_journal(const std::string& journal_dir, std::string* dos_journa
     case NOT_A_JOURNAL:
         // Journals are renamed into place whole; this one is not ours.
         *said = "The file " + *dos_journal + " is not a journal of this suite; it was left alone.";
-        return READ_NONE;
+        return READ_FOREIGN;
     case JOURNAL_REFUSED:
         *said = "The journal " + *dos_journal + " was not used: " + why +
                 ". Nothing was done; check the files it names, then remove it.";
@@ -536,7 +542,8 @@ read_result load_journal(const std::string& journal_dir, std::string* dos_journa
 bool dos_journal_pending(const std::string& journal_dir) {
     std::string dos_journal, state, said;
     std::vector<journal_entry> entries;
-    return load_journal(journal_dir, &dos_journal, &state, &entries, &said) != READ_NONE;
+    const read_result found = load_journal(journal_dir, &dos_journal, &state, &entries, &said);
+    return found == READ_OK || found == READ_REFUSED;
 }
 
 std::string dos_journal_recover(const std::string& journal_dir) {
