@@ -4,12 +4,16 @@
 #include "dosfs/dosfs_config_lock.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -33,29 +37,99 @@ std::string lock_file_path(const std::string& ctrl_dir) {
 // Errors of fcntl that mean "this file system keeps no locks".
 bool locks_unsupported(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL; }
 
-// Opens (making when missing) the lock file. A new file takes the control
-// directory's read and write bits, and its owner when root makes it, so the
-// sysop who owns the tree can take the lock after root has.
-int open_lock_file(const std::string& host, const std::string& host_dir) {
+std::string user_text(uid_t uid) {
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+    return std::to_string(uid);
+}
+
+std::string group_text(gid_t gid) {
+    struct group gr {};
+    struct group* found = nullptr;
+    char buffer[4096];
+    if (::getgrgid_r(gid, &gr, buffer, sizeof buffer, &found) == 0 && found) return found->gr_name;
+    return std::to_string(gid);
+}
+
+std::string octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+// The lock file is readable and writable by its owner and the control
+// directory's group, nobody else: whoever may edit the BBS can take the
+// lock, and no outsider can hold it (even a read lock needs the file open).
+constexpr mode_t LOCK_MODE = 0660;
+
+// Gives the lock file the directory's group (and, made by root, its owner)
+// and the lock's mode, as far as this program may.
+void give_lock_owner(int fd, const struct stat& dir_st) {
+    if (::geteuid() == 0) {
+        if (::fchown(fd, dir_st.st_uid, dir_st.st_gid) != 0) { /* keeps root's */ }
+    } else if (::fchown(fd, uid_t(-1), dir_st.st_gid) != 0) {
+        // Not one of this user's groups: the file keeps the user's own.
+    }
+    ::fchmod(fd, LOCK_MODE);
+}
+
+// Opens (making when missing) the lock file, never through a link and never
+// waiting (a pipe in its place is refused). An existing lock file that
+// others may open is tightened when its owner or root opens it.
+int open_lock_file(const std::string& host, const std::string& host_dir, const std::string& dos_path) {
     struct stat dir_st {};
     const bool have_dir = ::stat(host_dir.empty() ? "." : host_dir.c_str(), &dir_st) == 0;
-    const mode_t mode = have_dir ? (dir_st.st_mode & 0666) | 0600 : 0644;
+    constexpr int FLAGS = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
     int fd;
     do {
-        fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_CREAT | O_EXCL, mode);
+        fd = ::open(host.c_str(), FLAGS | O_CREAT | O_EXCL, LOCK_MODE);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
         // umask may have taken bits away; the lock file is worth nothing
         // to a sysop who cannot open it for writing.
-        ::fchmod(fd, mode);
-        if (have_dir && ::geteuid() == 0 && (dir_st.st_uid != 0 || dir_st.st_gid != 0))
-            if (::fchown(fd, dir_st.st_uid, dir_st.st_gid) != 0) { /* keeps root's; the mode still lets others in */ }
+        if (have_dir) give_lock_owner(fd, dir_st);
         return fd;
     }
-    if (errno != EEXIST) return -1;
+    if (errno != EEXIST) {
+        set_errno_error(errno, DOS_ERR_ACCESS_DENIED, "cannot open the configuration lock", dos_path);
+        return -1;
+    }
     do {
-        fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+        fd = ::open(host.c_str(), FLAGS);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if ((err == EACCES || err == EPERM) && ::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            const std::string group = have_dir ? group_text(dir_st.st_gid) : group_text(st.st_gid);
+            set_error(DOS_ERR_ACCESS_DENIED,
+                      "cannot open the configuration lock " + dos_path + " for writing: it belongs to " +
+                          user_text(st.st_uid) + ":" + group_text(st.st_gid) + " with mode " + octal(st.st_mode) +
+                          ". Every sysop of this BBS must be able to write it: chgrp " + group + " " +
+                          DOS_CONFIG_LOCK_NAME + "; chmod 660 " + DOS_CONFIG_LOCK_NAME);
+        } else if (err == ELOOP) {
+            set_error(DOS_ERR_ACCESS_DENIED, "cannot open the configuration lock " + dos_path +
+                                                 ": it is a symbolic link; remove it");
+        } else {
+            set_errno_error(err, DOS_ERR_ACCESS_DENIED, "cannot open the configuration lock", dos_path);
+        }
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        set_error(DOS_ERR_ACCESS_DENIED, "cannot open the configuration lock " + dos_path +
+                                             ": it is not a regular file (a pipe or device); remove it");
+        return -1;
+    }
+    const uid_t me = ::geteuid();
+    if (have_dir && (me == 0 || me == st.st_uid) &&
+        ((st.st_mode & 07777) != LOCK_MODE || st.st_gid != dir_st.st_gid)) {
+        if (st.st_gid != dir_st.st_gid && ::fchown(fd, uid_t(-1), dir_st.st_gid) != 0) { /* not the user's group */ }
+        ::fchmod(fd, LOCK_MODE);
+    }
     return fd;
 }
 
@@ -101,6 +175,26 @@ std::string read_holder(int fd) {
     return text;
 }
 
+// True when the holder's line names a process of this machine that has
+// ended (a line left by a killed holder, or a read lock taken by someone
+// who wrote no line): it is not named then.
+bool names_an_ended_process(const std::string& line) {
+    const size_t at = line.find("(pid ");
+    if (at == std::string::npos) return false;
+    const long pid = std::strtol(line.c_str() + at + 5, nullptr, 10);
+    if (pid <= 0) return false;
+    const size_t user = line.find(", user ", at);
+    const size_t since = line.find(", since ", at);
+    char host[256] = "";
+    ::gethostname(host, sizeof host - 1);
+    if (user != std::string::npos && since != std::string::npos) {
+        const std::string who = line.substr(user + 7, since - user - 7);
+        const size_t sign = who.rfind('@');
+        if (sign != std::string::npos && who.substr(sign + 1) != host) return false;  // another machine's
+    }
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
 
 dos_config_lock::dos_config_lock(dos_config_lock&& other) noexcept
@@ -128,11 +222,8 @@ dos_lock_result dos_config_lock_take(dos_config_lock& lock, const std::string& c
     lock.path = lock_file_path(ctrl_dir);
     resolved_path r;
     if (!resolve(lock.path, &r)) return DOS_LOCK_FAILED;
-    const int fd = open_lock_file(r.host, r.host_parent);
-    if (fd < 0) {
-        set_errno_error(errno, DOS_ERR_ACCESS_DENIED, "cannot open the configuration lock", lock.path);
-        return DOS_LOCK_FAILED;
-    }
+    const int fd = open_lock_file(r.host, r.host_parent, lock.path);
+    if (fd < 0) return DOS_LOCK_FAILED;
     if (simulate_unsupported) {
         ::close(fd);
         return DOS_LOCK_UNSUPPORTED;
@@ -156,6 +247,7 @@ dos_lock_result dos_config_lock_take(dos_config_lock& lock, const std::string& c
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             lock.holder = read_holder(fd);
+            if (names_an_ended_process(lock.holder)) lock.holder.clear();
             ::close(fd);
             set_error(DOS_ERR_ACCESS_DENIED, dos_config_lock_busy_text(lock));
             return DOS_LOCK_BUSY;
@@ -166,8 +258,9 @@ dos_lock_result dos_config_lock_take(dos_config_lock& lock, const std::string& c
 
 void dos_config_lock_release(dos_config_lock& lock) {
     if (lock.fd < 0) return;
-    // The line stays: it is read only while someone holds the lock, and then
-    // it is that holder's. Closing drops the lock.
+    // The line goes with the lock, so the file never names a program that
+    // has finished. Closing drops the lock.
+    if (::ftruncate(lock.fd, 0) != 0) { /* only informative */ }
     ::close(lock.fd);
     lock.fd = -1;
 }

@@ -53,9 +53,14 @@ struct dos_config_lock {
 // without its trailing backslash), waiting up to wait_ms milliseconds for a
 // holder to finish (the wait sleeps; it does not spin). program names the
 // taker in the line other programs are shown ("bcon", "bcon-text import").
-// The lock file is made when missing, with the control directory's
-// permission bits (without execute) and, when made by root, its owner and
-// group, so that every sysop who may write the directory may take the lock.
+// The lock file is made when missing, mode 0660 with the control
+// directory's group (and, when made by root, its owner), so that every
+// sysop who may edit the BBS may take the lock and nobody else can; an
+// existing one that others may open is tightened when its owner or root
+// opens it. A lock file this program cannot open for writing fails with a
+// text naming its owner, group and mode and the commands that fix it. A
+// holder's line that names a process of this machine that has ended is not
+// shown. The line is cleared when the lock is let go.
 dos_lock_result dos_config_lock_take(dos_config_lock& lock, const std::string& ctrl_dir, const char* program,
                                      int wait_ms);
 void dos_config_lock_release(dos_config_lock& lock);

@@ -1,6 +1,8 @@
 // Shared helpers of the dosfs implementation files. Not for use outside dosfs/.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -38,5 +40,36 @@ bool time_from_ftime(dos_ftime value, time_t* out);
 // this call.
 bool test_write_fails();
 bool test_close_fails();
+
+// ---- Between the writer and the journal -------------------------------------
+
+// The size and checksum (FNV-1a, 64 bits) of a file's new contents: how a
+// leftover proves that it holds a complete save.
+struct content_mark {
+    uint64_t size = 0;
+    uint64_t hash = 0;
+};
+constexpr uint64_t CONTENT_HASH_START = 14695981039346656037ull;
+uint64_t content_hash(uint64_t hash, const void* data, size_t size);
+content_mark mark_of(const std::string& bytes);
+
+// One file of a set as the journal's recovery finds it: host paths whose
+// directories are reached through handles (no link on the way), the file
+// itself never followed as a link; `shown` names it in messages.
+struct journal_file {
+    std::string target, backup;
+    std::string shown, shown_backup;
+};
+// The real file the writer would replace for a DOS path (a link followed
+// under the writer's rules); *existed false for a file still to be made.
+bool replace_find_target(const std::string& dos_path, std::string* host, bool* existed);
+// Completes one file of a committed set: true when the target holds the
+// contents `mark` describes (checked by reading it back). Otherwise false
+// with *problem saying why; no prepared file is deleted then.
+bool replace_resume_file(const journal_file& f, const content_mark& mark, std::string* problem);
+// Undoes one file of a set that never reached its commit: the writer's
+// leftovers beside it are dropped or, where they cannot be trusted, moved
+// aside. Returns what the sysop should hear ("" for nothing).
+std::string replace_undo_file(const journal_file& f);
 
 }  // namespace dosfs_detail

@@ -47,7 +47,9 @@ struct dos_set_file {
 
 struct dos_replace_set {
     std::string journal;       // DOS path of the journal
-    std::vector<std::string> host_paths, host_backups, names;  // per file
+    // Per file: the target and backup as the journal names them (relative
+    // to the top of the tree), and the path the caller gave.
+    std::vector<std::string> host_paths, host_backups, names;
     std::vector<dos_replacement> prepared;  // per file, once handed over
     bool journal_written = false;
 

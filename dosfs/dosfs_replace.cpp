@@ -5,14 +5,18 @@
 #include "dosfs/dosfs_internal.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 using namespace dosfs_detail;
@@ -51,6 +55,36 @@ std::string sibling(const std::string& host, const char* extension) { return hos
 bool exists(const std::string& host) {
     struct stat st;
     return ::lstat(host.c_str(), &st) == 0;
+}
+
+std::string last_name(const std::string& host) {
+    const size_t slash = host.find_last_of('/');
+    return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+// Leftovers larger than this are no save of this suite; they are never read.
+constexpr off_t LEFTOVER_LIMIT = off_t(256) << 20;
+
+// The mark that ends "X.CNF.$IP": the size and checksum of the contents
+// before it, so that the file proves it holds a complete save.
+constexpr const char* PENDING_MARK = "\nbrindle-in-place ";
+constexpr size_t PENDING_TRAILER = std::char_traits<char>::length(PENDING_MARK) + 16 + 1 + 16 + 1;
+
+std::string pending_trailer(const content_mark& m) {
+    char text[PENDING_TRAILER + 1];
+    std::snprintf(text, sizeof text, "%s%016" PRIx64 " %016" PRIx64 "\n", PENDING_MARK, m.size, m.hash);
+    return std::string(text, PENDING_TRAILER);
+}
+
+// The contents a "X.CNF.$IP" holds, when its trailer proves them complete
+// (and, with `expected`, that they are the ones a journal recorded).
+bool pending_contents(const std::string& bytes, const content_mark* expected, std::string* contents) {
+    if (bytes.size() < PENDING_TRAILER) return false;
+    const size_t size = bytes.size() - PENDING_TRAILER;
+    *contents = bytes.substr(0, size);
+    const content_mark m = mark_of(*contents);
+    if (bytes.compare(size, PENDING_TRAILER, pending_trailer(m)) != 0) return false;
+    return expected == nullptr || (expected->size == m.size && expected->hash == m.hash);
 }
 
 bool sync_dir(const std::string& host_file, const std::string& dos_path) {
@@ -148,24 +182,93 @@ bool read_all(int fd, std::vector<char>* out, const std::string& dos_path) {
     }
 }
 
+// Reads a file of the writer's own (a temporary, a leftover): never through
+// a link, never waiting on a pipe, only a regular file of a sane size.
 bool read_file(const std::string& host, std::vector<char>* out, const std::string& dos_path) {
-    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         set_errno_error(errno, DOS_ERR_READ_FAULT, "cannot open", dos_path);
         return false;
     }
-    const bool ok = read_all(fd, out, dos_path);
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok)
+        set_error(DOS_ERR_NOT_REGULAR_FILE, "cannot read " + dos_path + ": it is not a regular file");
+    else if (st.st_size > LEFTOVER_LIMIT) {
+        set_error(DOS_ERR_READ_FAULT, "cannot read " + dos_path + ": it is far larger than any file of a save");
+        ok = false;
+    }
+    ok = ok && read_all(fd, out, dos_path);
     ::close(fd);
     return ok;
 }
 
+bool read_text(const std::string& host, std::string* out, const std::string& dos_path) {
+    std::vector<char> bytes;
+    if (!read_file(host, &bytes, dos_path)) return false;
+    out->assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+// True when two names hold the same contents (neither followed as a link).
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    if (::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0) return false;
+    if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode)) return false;
     if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
     if (sa.st_size != sb.st_size) return false;
     std::vector<char> ca, cb;
     return read_file(a, &ca, a) && read_file(b, &cb, b) && ca == cb;
+}
+
+std::string user_text(uid_t uid) {
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+    return "uid " + std::to_string(uid);
+}
+
+// The kernel's rule for protected links, kept even where it is switched
+// off: in a directory others may write, a link is followed only when it
+// belongs to the caller or to the owner of the file it leads to. For root,
+// a link to a file of another user than the owner of the link's directory
+// is not followed either: that user's file would receive this program's
+// contents (passwords included).
+bool link_may_be_followed(const std::string& link, const struct stat& real_st, const std::string& dos_path) {
+    const uid_t me = ::geteuid();
+    std::string at = link;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat lst {}, dir_st {};
+        if (::lstat(at.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return true;
+        const std::string dir = dir_of(at);
+        if (::stat(dir.c_str(), &dir_st) != 0) {
+            set_errno_error(errno, DOS_ERR_ACCESS_DENIED, "cannot follow the link", dos_path);
+            return false;
+        }
+        const bool others_may_write = dir_st.st_uid != me || (dir_st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        if (others_may_write && lst.st_uid != me && lst.st_uid != real_st.st_uid) {
+            set_error(DOS_ERR_ACCESS_DENIED, "cannot write " + dos_path + ": it is a symbolic link of " +
+                                                 user_text(lst.st_uid) + " to a file of " +
+                                                 user_text(real_st.st_uid) +
+                                                 " in a directory others may write; it is not followed");
+            return false;
+        }
+        if (hop == 0 && me == 0 && real_st.st_uid != dir_st.st_uid) {
+            set_error(DOS_ERR_ACCESS_DENIED,
+                      "cannot write " + dos_path + ": it is a symbolic link to a file of " +
+                          user_text(real_st.st_uid) + ", not of " + user_text(dir_st.st_uid) +
+                          " who owns its directory; it is not followed (put the file itself there, or give "
+                          "the file to " + user_text(dir_st.st_uid) + ")");
+            return false;
+        }
+        char next[PATH_MAX];
+        const ssize_t got = ::readlink(at.c_str(), next, sizeof next - 1);
+        if (got < 0) return true;
+        next[got] = 0;
+        at = next[0] == '/' ? std::string(next) : dir + "/" + next;
+    }
+    return true;
 }
 
 // The real file a DOS path names: a symbolic link is followed to where it
@@ -214,6 +317,7 @@ bool find_target(const std::string& dos_path, std::string* target, bool* existed
         set_errno_error(errno, DOS_ERR_ACCESS_DENIED, "cannot write", dos_path);
         return false;
     }
+    if (S_ISLNK(lst.st_mode) && !link_may_be_followed(rp.host, *st, dos_path)) return false;
     if (S_ISDIR(st->st_mode)) {
         set_error(DOS_ERR_NOT_REGULAR_FILE, "cannot write " + dos_path + ": it is a directory");
         return false;
@@ -234,7 +338,7 @@ bool find_target(const std::string& dos_path, std::string* target, bool* existed
 int hold_target(const std::string& host, const std::string& dos_path) {
     int fd;
     do {
-        fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         set_errno_error(errno, DOS_ERR_ACCESS_DENIED, "cannot open", dos_path);
@@ -297,6 +401,22 @@ bool rename_host(const std::string& from, const std::string& to, const std::stri
     return true;
 }
 
+// A copy of the target's contents (the backup, "X.CNF.$IP") gets the
+// target's owner, group and mode as far as they can be given. A saver who
+// may not give the owner still gives the group where it is one of the
+// saver's groups, so the tree's owner and group read the copy as they read
+// the target; without the group, the group loses access. The copy is never
+// readable by more people than the target.
+bool give_copy_owner(int fd, const dos_replacement& r) {
+    mode_t mode = r.old_mode;
+    if (!give_owner(fd, r.old_uid, r.old_gid)) {
+        const bool group_given =
+            r.old_gid == ::getegid() || (!chown_forbidden && ::fchown(fd, uid_t(-1), r.old_gid) == 0);
+        if (!group_given) mode &= ~mode_t(S_IRWXG);
+    }
+    return give_mode(fd, mode, r.dos_backup);
+}
+
 // Writes a copy of `bytes` as `copy` with the old file's owner and mode (as
 // far as they can be given), flushes it, reads it back and compares, then
 // renames it to `final_name`. A partial copy only ever has the name `copy`.
@@ -305,11 +425,7 @@ bool place_verified_copy(const dos_replacement& r, const std::vector<char>& byte
     const int fd = create_fresh(copy, 0600, r.dos_backup);
     if (fd < 0) return false;
     step();
-    // The copy holds what the old file held: it is never readable by more
-    // people than that was. Without the old group, the group loses access.
-    mode_t mode = r.old_mode;
-    if (!give_owner(fd, r.old_uid, r.old_gid) && r.old_gid != ::getegid()) mode &= ~mode_t(S_IRWXG);
-    bool ok = give_mode(fd, mode, r.dos_backup) && write_all(fd, bytes.data(), bytes.size(), r.dos_backup) &&
+    bool ok = give_copy_owner(fd, r) && write_all(fd, bytes.data(), bytes.size(), r.dos_backup) &&
               flush_file(fd, r.dos_backup);
     ok = close_file(fd, r.dos_backup) && ok;
     if (ok) {
@@ -395,20 +511,36 @@ bool commit_by_rename(dos_replacement& r) {
     return sync_dir(r.target, r.dos_path);
 }
 
+// Writes "X.CNF.$IP": the complete new contents with the trailer that proves
+// them, flushed, its directory flushed.
+bool write_pending(const dos_replacement& r, const std::vector<char>& bytes, const std::string& pending) {
+    const int fd = create_fresh(pending, 0600, r.dos_path);
+    if (fd < 0) return false;
+    step();
+    const std::string trailer = pending_trailer({r.new_size, r.new_hash});
+    bool ok = give_copy_owner(fd, r) && write_all(fd, bytes.data(), bytes.size(), r.dos_path) &&
+              write_all(fd, trailer.data(), trailer.size(), r.dos_path) && flush_file(fd, r.dos_path);
+    ok = close_file(fd, r.dos_path) && ok;
+    ok = ok && sync_dir(pending, r.dos_path);
+    if (!ok) ::unlink(pending.c_str());
+    return ok;
+}
+
 // The owner could not be kept: the held target is rewritten. The complete
-// new contents wait as "X.CNF.$IP" while the rewrite runs, so the next read
-// finishes a rewrite that was interrupted.
+// new contents wait as "X.CNF.$IP" (with their size and checksum) while the
+// rewrite runs, so the next read finishes a rewrite that was interrupted.
+// The prepared temporary goes only once the target holds the new contents.
 bool commit_in_place(dos_replacement& r) {
     std::vector<char> old_bytes, new_bytes;
     if (!read_all(r.target_fd, &old_bytes, r.dos_path) || !make_backup(r, true, &old_bytes)) return false;
     if (!read_file(r.temp, &new_bytes, r.dos_path)) return false;
-    const std::string pending = sibling(r.target, ".$IP");
-    if (!rename_host(r.temp, pending, r.dos_path)) return false;
-    if (!sync_dir(r.target, r.dos_path)) {
-        ::unlink(pending.c_str());
+    const content_mark m = mark_of(std::string(new_bytes.begin(), new_bytes.end()));
+    if (m.size != r.new_size || m.hash != r.new_hash) {
+        set_error(DOS_ERR_WRITE_FAULT, "cannot save " + r.dos_path + ": the prepared new contents changed on disk");
         return false;
     }
-    step();
+    const std::string pending = sibling(r.target, ".$IP");
+    if (!write_pending(r, new_bytes, pending)) return false;
     if (!rewrite_in_place(r.target_fd, new_bytes, r.dos_path)) {
         // Put the old contents back; if even that fails, the next read
         // finishes the rewrite from "X.CNF.$IP".
@@ -420,6 +552,7 @@ bool commit_in_place(dos_replacement& r) {
     }
     r.state = ST_COMMITTED;
     ::unlink(pending.c_str());
+    ::unlink(r.temp.c_str());
     step();
     return sync_dir(r.target, r.dos_path);
 }
@@ -445,6 +578,9 @@ dos_replacement& dos_replacement::operator=(dos_replacement&& other) noexcept {
     old_gid = other.old_gid;
     old_mode = other.old_mode;
     method = other.method;
+    new_size = other.new_size;
+    new_hash = other.new_hash;
+    committing = other.committing;
     temp_fd = std::exchange(other.temp_fd, -1);
     target_fd = std::exchange(other.target_fd, -1);
     buffer = std::move(other.buffer);
@@ -510,6 +646,8 @@ bool dos_replace_write(dos_replacement& r, const void* data, size_t size) {
         return false;
     }
     const char* bytes = static_cast<const char*>(data);
+    r.new_size += size;
+    r.new_hash = content_hash(r.new_hash, data, size);
     if (r.buffer.size() + size <= WRITE_CHUNK) {
         r.buffer.insert(r.buffer.end(), bytes, bytes + size);
         return true;
@@ -558,7 +696,10 @@ bool dos_replace_commit(dos_replacement& r) {
 
 void dos_replace_abandon(dos_replacement& r) {
     if (r.temp_fd >= 0) ::close(std::exchange(r.temp_fd, -1));
-    if ((r.state == ST_WRITING || r.state == ST_PREPARED) && !r.temp.empty()) ::unlink(r.temp.c_str());
+    // Once a journal says "commit", the prepared file is the new version of
+    // the set: only its commit removes it.
+    if ((r.state == ST_WRITING || (r.state == ST_PREPARED && !r.committing)) && !r.temp.empty())
+        ::unlink(r.temp.c_str());
     if (r.target_fd >= 0) ::close(std::exchange(r.target_fd, -1));
     r.buffer.clear();
     r.buffer.shrink_to_fit();
@@ -567,97 +708,303 @@ void dos_replace_abandon(dos_replacement& r) {
 
 const std::string& dos_replace_temp_path(const dos_replacement& r) { return r.temp; }
 
+namespace {
+
+// The names a save of f uses beside the target and its backup.
+struct leftover_names {
+    std::string temp, pending, second_name, partial_copy;
+};
+
+leftover_names leftovers_of(const journal_file& f) {
+    leftover_names n;
+    n.temp = sibling(f.target, ".$$$");
+    n.pending = sibling(f.target, ".$IP");
+    if (!f.backup.empty()) {
+        n.second_name = sibling(f.backup, ".$CB");
+        n.partial_copy = sibling(f.backup, ".$CP");
+    }
+    return n;
+}
+
+bool exists_opt(const std::string& host) { return !host.empty() && exists(host); }
+
+// Moves a leftover that cannot be trusted out of the way, under a name that
+// says so ("MAIN.CNF.$IP.rejected-20240501-101500"); it is never used and
+// never deleted. Returns the new name, "" when it could not be moved.
+std::string move_aside(const std::string& host) {
+    char stamp[32] = "";
+    const time_t now = ::time(nullptr);
+    struct tm tm {};
+    if (::localtime_r(&now, &tm)) ::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    for (int n = 0; n < 100; ++n) {
+        const std::string to = host + ".rejected-" + stamp + (n ? "-" + std::to_string(n) : std::string());
+        if (::renameat2(AT_FDCWD, host.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return last_name(to);
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return std::string();
+        // A file system without RENAME_NOREPLACE: a name that is free now.
+        if (exists(to)) continue;
+        return ::rename(host.c_str(), to.c_str()) == 0 ? last_name(to) : std::string();
+    }
+    return std::string();
+}
+
+std::string set_aside(const std::string& host, const std::string& shown, const std::string& why) {
+    const std::string aside = move_aside(host);
+    if (aside.empty()) return shown + " was not used (" + why + ") and could not be moved aside. ";
+    return shown + " was not used (" + why + "); it is kept as " + aside + ". ";
+}
+
+// True when the held file holds exactly the contents `m` describes.
+bool holds_mark(int fd, const content_mark& m) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) != m.size) return false;
+    std::vector<char> bytes;
+    if (!read_all(fd, &bytes, "")) return false;
+    return content_hash(CONTENT_HASH_START, bytes.data(), bytes.size()) == m.hash && bytes.size() == m.size;
+}
+
+// A file with more names than this one may be another user's file linked
+// into the tree: this program rewrites it in place only when it is its own.
+bool may_rewrite_in_place(int held, const std::string& shown, std::string* problem) {
+    struct stat st {};
+    if (::fstat(held, &st) != 0) return false;
+    if (st.st_nlink <= 1 || st.st_uid == ::geteuid()) return true;
+    *problem = shown + " has other names (hard links) and belongs to " + user_text(st.st_uid) +
+               "; it is not rewritten in place";
+    return false;
+}
+
+// "X.CNF.$IP" beside a held target: the rewrite in place it belongs to is
+// finished when the file proves itself (and holds what `expected` says, when
+// a journal recorded it); otherwise it is moved aside. *done: the target now
+// holds its contents.
+std::string finish_pending(int held, const journal_file& f, const std::string& pending,
+                           const content_mark* expected, bool* done) {
+    *done = false;
+    const std::string shown = f.shown + ".$IP";
+    std::string bytes, contents;
+    if (!read_text(pending, &bytes, shown)) return set_aside(pending, shown, dos_last_error_text());
+    if (!pending_contents(bytes, expected, &contents)) {
+        // Written only in part: the save stopped before its rewrite began,
+        // and its temporary still holds all of it.
+        std::string temp;
+        if (read_text(sibling(f.target, ".$$$"), &temp, f.shown) &&
+            (temp + pending_trailer(mark_of(temp))).compare(0, bytes.size(), bytes) == 0) {
+            ::unlink(pending.c_str());
+            return std::string();
+        }
+        return set_aside(pending, shown, "it does not hold a complete save");
+    }
+    std::string problem;
+    if (!may_rewrite_in_place(held, f.shown, &problem)) return problem + ". ";
+    const std::vector<char> new_bytes(contents.begin(), contents.end());
+    if (!rewrite_in_place(held, new_bytes, f.shown))
+        return "The interrupted save of " + f.shown + " could not be finished: " + dos_last_error_text() + ". ";
+    ::unlink(pending.c_str());
+    sync_dir(f.target, f.shown);
+    *done = true;
+    return std::string();
+}
+
+// "X.CNB.$CB", a second name of the old file on its way to become the
+// backup: it goes where the target or the backup holds the same contents.
+// Otherwise it proves nothing (the writer renames it into place before it
+// touches the target) and is moved aside, never used.
+std::string settle_second_name(const journal_file& f, const std::string& second_name) {
+    if (same_file(second_name, f.target) || same_file(second_name, f.backup)) {
+        ::unlink(second_name.c_str());
+        return std::string();
+    }
+    return set_aside(second_name, f.shown_backup + ".$CB", "it is neither the file nor its backup");
+}
+
+// What a killed single save left beside f (the target exists and is held):
+// an interrupted rewrite in place is finished, the rest dropped.
+std::string clean_up(int held, const journal_file& f, const leftover_names& n) {
+    std::string note;
+    bool done = false;
+    if (exists(n.pending)) note += finish_pending(held, f, n.pending, nullptr, &done);
+    // The new contents of a save that never reached its rename (the target
+    // still holds the version the save started from), or of one whose
+    // rewrite in place is complete.
+    if (exists(n.temp)) ::unlink(n.temp.c_str());
+    // A backup copy that was never renamed into place: the target holds it.
+    if (exists_opt(n.partial_copy)) ::unlink(n.partial_copy.c_str());
+    if (exists_opt(n.second_name)) note += settle_second_name(f, n.second_name);
+    return note;
+}
+
+std::string trimmed(std::string note) {
+    while (!note.empty() && note.back() == ' ') note.pop_back();
+    return note;
+}
+
+std::string recover_file(const journal_file& f) {
+    const leftover_names n = leftovers_of(f);
+    struct stat st {};
+    if (::lstat(f.target.c_str(), &st) != 0) {
+        // A file a set would have made new: only its temporary exists.
+        if (errno == ENOENT && exists(n.temp)) ::unlink(n.temp.c_str());
+        return std::string();
+    }
+    if (!S_ISREG(st.st_mode)) return std::string();
+    if (!exists(n.temp) && !exists(n.pending) && !exists_opt(n.second_name) && !exists_opt(n.partial_copy))
+        return std::string();
+    // A save holds the target exclusively from its start to its end, so
+    // nothing is touched while one runs.
+    const int held = hold_target(f.target, f.shown);
+    if (held < 0) return std::string();
+    const std::string note = clean_up(held, f, n);
+    ::close(held);
+    return trimmed(note);
+}
+
+}  // namespace
+
+namespace dosfs_detail {
+
+bool replace_find_target(const std::string& dos_path, std::string* host, bool* existed) {
+    struct stat st {};
+    return find_target(dos_path, host, existed, &st);
+}
+
+std::string replace_undo_file(const journal_file& f) { return recover_file(f); }
+
+bool replace_resume_file(const journal_file& f, const content_mark& mark, std::string* problem) {
+    const leftover_names n = leftovers_of(f);
+    struct stat st {};
+    const bool existed = ::lstat(f.target.c_str(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode)) {
+        *problem = f.shown + " is not a regular file";
+        return false;
+    }
+    int held = -1;
+    if (existed) {
+        held = hold_target(f.target, f.shown);
+        if (held < 0) {
+            *problem = dos_last_error_text();
+            return false;
+        }
+    }
+    std::string note;
+    bool done = existed && holds_mark(held, mark);
+    if (!done && exists(n.temp)) {
+        std::vector<char> bytes;
+        const bool readable = read_file(n.temp, &bytes, f.shown + ".$$$");
+        if (!readable || content_hash(CONTENT_HASH_START, bytes.data(), bytes.size()) != mark.hash ||
+            bytes.size() != mark.size) {
+            note += set_aside(n.temp, f.shown + ".$$$",
+                              readable ? "it does not hold the contents the journal names" : dos_last_error_text());
+        } else {
+            dos_replacement r;
+            r.dos_path = f.shown;
+            r.dos_backup = f.shown_backup;
+            r.target = f.target;
+            r.temp = n.temp;
+            r.backup = f.backup;
+            r.existed = existed;
+            r.new_size = mark.size;
+            r.new_hash = mark.hash;
+            r.committing = true;
+            struct stat tst {}, now {};
+            if (existed && ::lstat(n.temp.c_str(), &tst) == 0 && ::fstat(held, &now) == 0) {
+                r.old_uid = now.st_uid;
+                r.old_gid = now.st_gid;
+                r.old_mode = now.st_mode;
+                if (tst.st_uid != now.st_uid || tst.st_gid != now.st_gid) r.method = DOS_REPLACE_IN_PLACE;
+            }
+            if (r.method == DOS_REPLACE_IN_PLACE && !may_rewrite_in_place(held, f.shown, problem)) {
+                ::close(held);
+                return false;
+            }
+            r.target_fd = std::exchange(held, -1);  // the replacement holds it now
+            r.state = ST_PREPARED;
+            if (!dos_replace_commit(r)) {
+                *problem = dos_last_error_text();
+                return false;
+            }
+            held = hold_target(f.target, f.shown);
+            done = held >= 0 && holds_mark(held, mark);
+            if (!done) {
+                if (held >= 0) ::close(held);
+                *problem = f.shown + " does not read back as the journal names it";
+                return false;
+            }
+        }
+    }
+    if (!done && existed && exists(n.pending)) note += finish_pending(held, f, n.pending, &mark, &done);
+    if (!done) {
+        if (held >= 0) ::close(held);
+        *problem = trimmed(note + f.shown + " is not written: its new contents are no longer there");
+        return false;
+    }
+    // The target holds the new contents: what is left beside it is spare.
+    if (exists(n.temp)) ::unlink(n.temp.c_str());
+    if (exists(n.pending)) {
+        std::string bytes, contents;
+        if (read_text(n.pending, &bytes, f.shown) && pending_contents(bytes, &mark, &contents))
+            ::unlink(n.pending.c_str());
+        else
+            note += set_aside(n.pending, f.shown + ".$IP", "it does not hold a complete save");
+    }
+    if (exists_opt(n.partial_copy)) ::unlink(n.partial_copy.c_str());
+    if (exists_opt(n.second_name)) note += settle_second_name(f, n.second_name);
+    if (held >= 0) ::close(held);
+    *problem = trimmed(note);
+    return true;
+}
+
+}  // namespace dosfs_detail
+
 bool dos_replace_resume(const std::string& path, const std::string& temp_path, const std::string& backup_path) {
+    journal_file f;
+    f.shown = path;
+    f.shown_backup = backup_path;
+    bool existed = false;
+    struct stat st {};
+    if (!find_target(path, &f.target, &existed, &st)) return false;
+    if (!backup_path.empty()) {
+        resolved_path bp;
+        if (!resolve(backup_path, &bp)) return false;
+        f.backup = bp.host;
+    }
+    if (temp_path != sibling(f.target, ".$$$")) {
+        set_error(DOS_ERR_ACCESS_DENIED, "cannot resume " + path + ": " + temp_path + " is not its temporary");
+        return false;
+    }
+    std::string bytes;
     if (!exists(temp_path)) {
         // Committed already (an interrupted rewrite in place is finished by
         // the clean-up).
         dos_replace_recover(path, backup_path);
         return true;
     }
-    dos_replacement r;
-    r.dos_path = path;
-    r.dos_backup = backup_path;
-    struct stat st {};
-    if (!find_target(path, &r.target, &r.existed, &st)) return false;
-    if (!backup_path.empty()) {
-        resolved_path bp;
-        if (!resolve(backup_path, &bp)) return false;
-        r.backup = bp.host;
-    }
-    struct stat tst;
-    if (::stat(temp_path.c_str(), &tst) != 0) {
-        set_errno_error(errno, DOS_ERR_FILE_NOT_FOUND, "cannot find the prepared file for", path);
+    if (!read_text(temp_path, &bytes, path)) return false;
+    std::string problem;
+    if (!replace_resume_file(f, mark_of(bytes), &problem)) {
+        set_error(DOS_ERR_WRITE_FAULT, problem);
         return false;
     }
-    r.temp = temp_path;
-    if (r.existed) {
-        r.old_uid = st.st_uid;
-        r.old_gid = st.st_gid;
-        r.old_mode = st.st_mode;
-        r.target_fd = hold_target(r.target, path);
-        if (r.target_fd < 0) return false;
-        if (tst.st_uid != st.st_uid || tst.st_gid != st.st_gid) r.method = DOS_REPLACE_IN_PLACE;
-    }
-    r.state = ST_PREPARED;
-    return dos_replace_commit(r);
+    return true;
 }
 
-void dos_replace_recover(const std::string& path, const std::string& backup_path) {
+std::string dos_replace_recover(const std::string& path, const std::string& backup_path) {
     const int saved_err = dos_last_error();
     const std::string saved_text = dos_last_error_text();
-    std::string target;
+    journal_file f;
+    f.shown = path;
+    f.shown_backup = backup_path;
     bool existed = false;
     struct stat st {};
-    std::string backup;
     resolved_path bp;
-    if (!find_target(path, &target, &existed, &st) || !existed ||
-        (!backup_path.empty() && !resolve(backup_path, &bp))) {
-        restore_error(saved_err, saved_text);
-        return;
+    std::string note;
+    if (find_target(path, &f.target, &existed, &st) && existed &&
+        (backup_path.empty() || resolve(backup_path, &bp))) {
+        if (!backup_path.empty()) f.backup = bp.host;
+        note = recover_file(f);
     }
-    if (!backup_path.empty()) backup = bp.host;
-    const std::string temp = sibling(target, ".$$$");
-    const std::string pending = sibling(target, ".$IP");
-    const std::string second_name = backup.empty() ? std::string() : sibling(backup, ".$CB");
-    const std::string partial_copy = backup.empty() ? std::string() : sibling(backup, ".$CP");
-    const bool have_temp = exists(temp), have_pending = exists(pending);
-    const bool have_second = !second_name.empty() && exists(second_name);
-    const bool have_partial = !partial_copy.empty() && exists(partial_copy);
-    if (!have_temp && !have_pending && !have_second && !have_partial) return;
-
-    // A save holds the target exclusively from its start to its end, so
-    // nothing is touched while one runs.
-    const int held = hold_target(target, path);
-    if (held < 0) {
-        restore_error(saved_err, saved_text);
-        return;
-    }
-    if (have_pending) {
-        // A rewrite in place was interrupted: "X.CNF.$IP" holds the complete new
-        // contents (the old ones are in the backup). Finish it.
-        std::vector<char> bytes;
-        if (read_file(pending, &bytes, path) && rewrite_in_place(held, bytes, path)) {
-            ::unlink(pending.c_str());
-            sync_dir(target, path);
-        }
-    }
-    // The new contents of a save that never reached its rename; the target
-    // still holds the version the save started from.
-    if (have_temp) ::unlink(temp.c_str());
-    // A backup copy that was never renamed into place: the target holds it.
-    if (have_partial) ::unlink(partial_copy.c_str());
-    if (have_second) {
-        // A second name of the old file on its way to become the backup. It
-        // goes only where the target or the backup holds the same contents;
-        // otherwise it is the only copy of the previous version and becomes
-        // the backup.
-        if (same_file(second_name, target) || same_file(second_name, backup))
-            ::unlink(second_name.c_str());
-        else if (::rename(second_name.c_str(), backup.c_str()) == 0)
-            sync_dir(backup, backup_path);
-    }
-    ::close(held);
     restore_error(saved_err, saved_text);
+    return note;
 }
 
 bool dos_replace_file(const std::string& path, const void* data, size_t size, const std::string& backup_path,
@@ -666,6 +1013,23 @@ bool dos_replace_file(const std::string& path, const void* data, size_t size, co
     return dos_replace_begin(r, path, backup_path, flags) && dos_replace_write(r, data, size) &&
            dos_replace_finish(r) && dos_replace_commit(r);
 }
+
+namespace dosfs_detail {
+
+uint64_t content_hash(uint64_t hash, const void* data, size_t size) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+content_mark mark_of(const std::string& bytes) {
+    return {bytes.size(), content_hash(CONTENT_HASH_START, bytes.data(), bytes.size())};
+}
+
+}  // namespace dosfs_detail
 
 void dos_ignore_file_size_signal() { ::signal(SIGXFSZ, SIG_IGN); }
 

@@ -35,6 +35,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct dos_replacement {
     gid_t old_gid = 0;
     mode_t old_mode = 0;
     dos_replace_method method = DOS_REPLACE_BY_RENAME;
+    uint64_t new_size = 0;    // what was written: its size and checksum (FNV-1a)
+    uint64_t new_hash = 14695981039346656037ull;
+    bool committing = false;  // a journal says "commit": no failure removes the temporary
     int temp_fd = -1;
     int target_fd = -1;       // the target held exclusively (OFD lock) from begin to the end
     std::vector<char> buffer;
@@ -100,8 +104,12 @@ bool dos_replace_resume(const std::string& path, const std::string& temp_path,
                         const std::string& backup_path);
 // Clean-up at the next read of a file: completes or undoes an interrupted
 // single-file save so that no version is ever deleted while it is the only
-// copy. Does nothing while another program holds the file.
-void dos_replace_recover(const std::string& path, const std::string& backup_path);
+// copy. Does nothing while another program holds the file. A leftover is
+// used only when it proves itself ("X.CNF.$IP" ends with the size and
+// checksum of its contents); one that does not is moved aside under a name
+// that says so ("MAIN.CNF.$IP.rejected-20240501-101500"), never used, never
+// deleted. Returns what the sysop should hear of that ("" for nothing).
+std::string dos_replace_recover(const std::string& path, const std::string& backup_path);
 
 // All in one: begin, write, finish, commit.
 bool dos_replace_file(const std::string& path, const void* data, size_t size,

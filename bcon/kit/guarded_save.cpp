@@ -36,13 +36,21 @@ bool take_lock(dos_config_lock& lock) {
         return false;
     }
     case DOS_LOCK_UNSUPPORTED:
-    case DOS_LOCK_FAILED:
         if (!told_no_locks) {
             told_no_locks = true;
             set_help("BCON", 92);
             show_message("No file locks in the control directory: going on without");
         }
         break;
+    case DOS_LOCK_FAILED: {
+        // A lock file that cannot be opened (its owner, group or mode) is
+        // named with its fix, each time: saves are not kept apart until it
+        // is mended.
+        const std::string text = dos_last_error_text() + " (going on without the lock)";
+        set_help("BCON", 92);
+        show_message(text.c_str());
+        break;
+    }
     }
     const std::string done = cnf_recover_journal();
     if (!done.empty()) {

@@ -1,6 +1,7 @@
 // The shared routines: path helpers, addresses, flag and day sets, the
 // string rule, the field reader's short-read and end-of-file rules, counted
 // lists, opening with sharing and retries, and the safe save.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -301,14 +302,20 @@ TEST_F(StaleTemporaries, StayWhileAnotherProgramHasTheFileOpen) {
     EXPECT_TRUE(exists("T.CNB.$CB"));
 }
 
-TEST_F(StaleTemporaries, SecondNameHoldingTheOnlyCopyBecomesTheBackup) {
-    // A save killed between its two renames by an older writer: the new file
-    // is in place and "T.CNB.$CB" names the previous version, which nothing else
-    // holds. It becomes the backup instead of being deleted.
+TEST_F(StaleTemporaries, SecondNameThatProvesNothingIsMovedAsideNeverUsedNeverDeleted) {
+    // "T.CNB.$CB" holds neither the file nor its backup: the writer never
+    // leaves such a one (it renames it into place before it touches the
+    // file), so it may be anybody's. It does not become the backup, and it
+    // is kept under a name that says so.
     read_once();
     EXPECT_FALSE(exists("T.CNB.$CB"));
-    EXPECT_EQ(read_file("T.CNB"), (bytes{5, 6}));
+    EXPECT_FALSE(exists("T.CNB"));
     EXPECT_EQ(read_file("T.CNF"), (bytes{1, 2, 3, 4}));
+    bool kept = false;
+    for (const auto& e : std::filesystem::directory_iterator(host("")))
+        if (e.path().filename().string().rfind("T.CNB.$CB.rejected-", 0) == 0) kept = true;
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(read_file("OLD"), (bytes{5, 6}));
 }
 
 TEST_F(StaleTemporaries, SecondNameOfTheCurrentFileGoes) {

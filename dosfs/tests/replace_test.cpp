@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "dosfs/dosfs.h"
+#include "dosfs/dosfs_internal.h"
 #include "dosfs/tests/test_support.h"
 
 namespace {
@@ -361,10 +363,15 @@ TEST_F(replace_crash_test, EveryStepLeavesTheOldOrTheNewFileWithTheOldAsBackup) 
 
 TEST_F(replace_crash_test, InterruptedRewriteInPlaceIsFinishedAtTheNextRead) {
     // The rewrite in place stopped half-way: "X.$IP" holds the complete new
-    // contents and the clean-up finishes the rewrite.
+    // contents, with their size and checksum, and the clean-up finishes the
+    // rewrite.
     write_host("c/CTRL/MAIN.CNF", "new cont");  // torn: part new, part old
     write_host("c/CTRL/MAIN.CNB", "old contents");
-    write_host("c/CTRL/MAIN.CNF.$IP", "new contents");
+    const dosfs_detail::content_mark m = dosfs_detail::mark_of("new contents");
+    char trailer[64];
+    std::snprintf(trailer, sizeof trailer, "\nbrindle-in-place %016llx %016llx\n",
+                  static_cast<unsigned long long>(m.size), static_cast<unsigned long long>(m.hash));
+    write_host("c/CTRL/MAIN.CNF.$IP", std::string("new contents") + trailer);
     dos_replace_recover(FILE_PATH, BACKUP_PATH);
     EXPECT_EQ(read_host("c/CTRL/MAIN.CNF"), "new contents");
     EXPECT_EQ(read_host("c/CTRL/MAIN.CNB"), "old contents");
