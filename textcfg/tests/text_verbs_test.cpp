@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -252,6 +254,73 @@ TEST_F(text_verbs_test, restore_refuses_at_once_while_another_program_holds_the_
     EXPECT_EQ(tool("restore . MAIN.CNF").status, 0);
     EXPECT_NE(read_text(ctrl("MAIN.CNF")), main_now);
     for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+}
+
+// ---- The schema and import agree ------------------------------------------------------
+
+// What an independent validator (JSON Schema draft 2020-12) says of each
+// document, and what import says of it, are the same for the cases where
+// the two could part: numbers written with a fraction or an exponent, a bit
+// given twice, characters the PC character set lacks, a NUL, limits.
+TEST_F(text_verbs_test, the_schema_and_import_accept_and_refuse_the_same_documents) {
+    if (std::system("python3 -c 'import jsonschema' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-jsonschema is not installed (scripts/deps.sh installs it)";
+    ASSERT_EQ(tool("schema > " + root_ + "/schema.json").status, 0);
+    ASSERT_EQ(tool("export -o " + root_ + "/demo.json .").status, 0);
+    const json demo = json::parse(read_text(root_ + "/demo.json"));
+    struct agreement_case {
+        const char* what;
+        std::function<void(json&)> change;
+        bool valid;
+    } cases[] = {
+        {"the export as it is", [](json&) {}, true},
+        {"500.0 for a whole number", [](json& d) { d["MSGS.CNF"]["subs"][0]["max_msgs"] = json::parse("500.0"); }, true},
+        {"5e2 for a whole number", [](json& d) { d["MSGS.CNF"]["subs"][0]["max_msgs"] = json::parse("5e2"); }, true},
+        {"-0 for a whole number", [](json& d) { d["MSGS.CNF"]["subs"][0]["max_age"] = json::parse("-0"); }, true},
+        {"a fraction", [](json& d) { d["MSGS.CNF"]["subs"][0]["max_msgs"] = json::parse("500.5"); }, false},
+        {"a negative number", [](json& d) { d["MSGS.CNF"]["subs"][0]["max_age"] = -1; }, false},
+        {"a bit name twice",
+         [](json& d) { d["MSGS.CNF"]["subs"][0]["flags"] = json::array({"SUB_QUOTING", "SUB_QUOTING"}); }, false},
+        {"an unknown bit name", [](json& d) { d["MSGS.CNF"]["subs"][0]["flags"] = json::array({"SUB_NONE"}); }, false},
+        {"a character the PC lacks", [](json& d) { d["MAIN.CNF"]["location"] = "Price in \u20ac"; }, false},
+        {"a NUL", [](json& d) { d["MAIN.CNF"]["location"] = std::string("A\0B", 3); }, false},
+        {"PC letters, boxes and a Ctrl-A code",
+         [](json& d) { d["MAIN.CNF"]["location"] = "G\u00e9n\u00e9ral \u2554\u2550 \u0001c \u2302 \u03b2"; }, true},
+        {"lower case in an upper-case field", [](json& d) { d["MAIN.CNF"]["data_dir"] = "..\\data\\"; }, false},
+        {"accented lower case in an upper-case field", [](json& d) { d["MAIN.CNF"]["data_dir"] = "..\\D\u00c9J\u00e0\\"; },
+         true},
+        {"a blank in an internal code", [](json& d) { d["MSGS.CNF"]["subs"][0]["code"] = "A B"; }, false},
+        {"a code of PC letters", [](json& d) { d["MSGS.CNF"]["subs"][0]["code"] = "\u00c7A\u00c9"; }, true},
+        {"a text one character too long", [](json& d) { d["MAIN.CNF"]["bbs_name"] = std::string(41, 'x'); }, false},
+        {"a text at its full width", [](json& d) { d["MAIN.CNF"]["bbs_name"] = std::string(40, 'x'); }, true},
+    };
+    std::string paths;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        json d = demo;
+        cases[i].change(d);
+        const std::string path = root_ + "/case" + std::to_string(i) + ".json";
+        write_text(path, d.dump(2));
+        paths += " " + path;
+    }
+    const run_result validator = run_shell(
+        "python3 -c 'import json, sys, jsonschema\n"
+        "schema = json.load(open(sys.argv[1]))\n"
+        "jsonschema.Draft202012Validator.check_schema(schema)\n"
+        "v = jsonschema.Draft202012Validator(schema)\n"
+        "for path in sys.argv[2:]:\n"
+        "    print(\"valid\" if v.is_valid(json.load(open(path))) else \"invalid\")\n' " +
+            root_ + "/schema.json" + paths,
+        root_ + "/stderr");
+    ASSERT_EQ(validator.status, 0) << validator.err;
+    std::stringstream verdicts(validator.out);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        std::string verdict;
+        std::getline(verdicts, verdict);
+        EXPECT_EQ(verdict, cases[i].valid ? "valid" : "invalid");
+        const run_result import = tool("import --dry-run --force --no-dirs . " + root_ + "/case" + std::to_string(i) + ".json");
+        EXPECT_EQ(import.status, cases[i].valid ? 0 : 1) << import.err;
+    }
 }
 
 // ---- Usage errors -----------------------------------------------------------------------
