@@ -62,13 +62,22 @@ std::string character_class(const std::string& excluded) {
     return out + "]";
 }
 
-// A text of the PC character set, no NUL: what the codec can store.
-std::string plain_pattern() { return "^" + character_class("") + "*$"; }
+// A text of the PC character set, no NUL: what the codec can store (each
+// class is made once: it asks the codec about every character).
+const std::string& plain_pattern() {
+    static const std::string pattern = "^" + character_class("") + "*$";
+    return pattern;
+}
 // Upper case as the editors keep it: no lower-case letters.
-std::string upper_pattern() { return "^" + character_class("abcdefghijklmnopqrstuvwxyz") + "*$"; }
+const std::string& upper_pattern() {
+    static const std::string pattern = "^" + character_class("abcdefghijklmnopqrstuvwxyz") + "*$";
+    return pattern;
+}
 // An internal code: upper case and none of the characters code_valid refuses.
-std::string code_pattern() {
-    return "^" + character_class("abcdefghijklmnopqrstuvwxyz \\/.|<>*?+[]:=\";,") + "+$";
+const std::string& code_pattern() {
+    static const std::string pattern =
+        "^" + character_class("abcdefghijklmnopqrstuvwxyz \\/.|<>*?+[]:=\";,") + "+$";
+    return pattern;
 }
 
 json object_schema() {
