@@ -463,7 +463,6 @@ list_place viewable_place, testable_place, download_event_place, extractable_pla
 list_place protocol_place, path_place;
 
 constexpr int MAX_PROTOCOLS = 250;
-constexpr uint32_t MAX_XFER_QUEUE = 500;  // batch queues, destination users
 
 // The texts and help topics of one of the five file type lists.
 struct file_list_texts {

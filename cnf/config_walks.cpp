@@ -13,6 +13,13 @@ constexpr uint32_t MAX_LEVEL = 99;         // security levels are typed with 2 d
 constexpr uint32_t MINUTES_PER_DAY = 1440;  // times of day are minutes after midnight
 constexpr size_t LIST_LIMIT = 500;          // most lists of the editors
 
+// The largest number an input field of n digits takes: where bcon's field
+// is narrower than the file's, its width is the limit that check, import
+// and the schema hold a value to.
+constexpr uint32_t digits(int n) { return n <= 1 ? 9 : digits(n - 1) * 10 + 9; }
+// Free credits are typed in kilobytes (8 digits, at most what 32 bits hold).
+constexpr uint32_t KILOBYTE_CREDITS = (U32 / 1024) * 1024;
+
 constexpr text_rule name(uint16_t n) { return {n, TEXT_PLAIN}; }
 constexpr text_rule upper(uint16_t n) { return {n, TEXT_UPPER}; }
 constexpr text_rule CODE = {8, TEXT_CODE};
@@ -131,7 +138,7 @@ void walk_call_schedule(field_walk& w, Hub& h) {
     w.number("call_time", h.call_time, 0, MINUTES_PER_DAY - 1);
     w.number("call_freq", h.call_freq, 0, MINUTES_PER_DAY);
     w.flags("call_days", h.call_days, DAYS);
-    w.number("call_node", h.call_node, 0, U16);
+    w.number("call_node", h.call_node, 0, digits(3));
     w.text("call_cmd", h.call_cmd, sizeof h.call_cmd, COMMAND);
 }
 
@@ -143,7 +150,7 @@ namespace {
 
 void walk_quick_valid_set(field_walk& w, quick_valid_set& q) {
     w.number("level", q.level, 0, MAX_LEVEL);
-    w.number("expire_extend_days", q.expire_extend_days, 0, U16);
+    w.number("expire_extend_days", q.expire_extend_days, 0, digits(4));
     w.flags("flags1", q.flags1, USER_FLAGS);
     w.flags("flags2", q.flags2, USER_FLAGS);
     w.flags("flags3", q.flags3, USER_FLAGS);
@@ -158,7 +165,7 @@ void walk_level_limits(field_walk& w, level_limits& l) {
     w.number("time_per_day", l.time_per_day, 0, MAX_LEVEL_MINUTES);
     w.number("time_per_call", l.time_per_call, 0, MAX_LEVEL_MINUTES);
     w.number("calls_per_day", l.calls_per_day, 0, U16);
-    w.number("free_credits_per_day", l.free_credits_per_day, 0, U32);
+    w.number("free_credits_per_day", l.free_credits_per_day, 0, KILOBYTE_CREDITS);
     w.number("lines_per_msg", l.lines_per_msg, 0, MAX_LEVEL_MINUTES);
     w.number("posts_per_day", l.posts_per_day, 0, U16);
     w.number("email_per_day", l.email_per_day, 0, U16);
@@ -188,7 +195,7 @@ void walk_new_user_values(field_walk& w, main_config& m) {
     w.number("new_credits", m.new_credits, 0, U32);
     w.number("new_minutes", m.new_minutes, 0, U32);
     w.text("new_editor", m.new_editor, sizeof m.new_editor, CODE_OR_EMPTY);
-    w.number("new_expire_days", m.new_expire_days, 0, U16);
+    w.number("new_expire_days", m.new_expire_days, 0, digits(4));
     w.number("new_shell", m.new_shell, 0, U16);
     w.flags("new_toggles", m.new_toggles, KEPT(user_toggle_names));
     w.reserved(16);
@@ -257,8 +264,8 @@ void walk_main(field_walk& w, main_config& m) {
 namespace {
 
 void walk_modem(field_walk& w, node_config& n) {
-    w.number("com_port", n.com_port, 0, U8);
-    w.number("com_irq", n.com_irq, 0, U16);
+    w.number("com_port", n.com_port, 0, digits(2));
+    w.number("com_irq", n.com_irq, 0, digits(2));
     w.number("com_base", n.com_base, 0, U16);
     w.number("dte_rate", n.dte_rate, 0, U32);
     w.flags("modem_flags", n.modem_flags, KEPT(modem_flag_names));
@@ -268,12 +275,12 @@ void walk_modem(field_walk& w, node_config& n) {
     w.text("dial_str", n.dial_str, sizeof n.dial_str, PATH);
     w.text("offhook_str", n.offhook_str, sizeof n.offhook_str, PATH);
     w.text("answer_str", n.answer_str, sizeof n.answer_str, PATH);
-    w.number("reinit_minutes", n.reinit_minutes, 0, U16);
-    w.number("answer_delay", n.answer_delay, 0, U16);
+    w.number("reinit_minutes", n.reinit_minutes, 0, digits(4));
+    w.number("answer_delay", n.answer_delay, 0, digits(4));
     // The editor stores a typed 0 as 1.
-    w.number("answer_rings", n.answer_rings, 1, U8);
+    w.number("answer_rings", n.answer_rings, 1, digits(2));
     walk_list(w, "results", n.results, LIST_LIMIT, [&](result_code& r) {
-        w.number("result_num", r.result_num, 0, U16);
+        w.number("result_num", r.result_num, 0, digits(3));
         w.number("rate", r.rate, 0, U16);
         w.number("cps", r.cps, 0, U16);
         w.text("description", r.description, sizeof r.description, name(8));
@@ -291,15 +298,15 @@ void walk_node(field_walk& w, node_config& n) {
     w.number("spare_word", n.spare_word, 0, U16);
     w.flags("swap_flags", n.swap_flags, KEPT(swap_flag_names));
     w.text("swap_dir", n.swap_dir, sizeof n.swap_dir, PATH);
-    w.number("validation_user", n.validation_user, 0, U16);
+    w.number("validation_user", n.validation_user, 0, digits(4));
     w.number("min_connect_rate", n.min_connect_rate, 0, U16);
     w.text("logon_req", n.logon_req, sizeof n.logon_req, REQUIREMENT);
-    w.number("cost_per_call", n.cost_per_call, 0, U8);
+    w.number("cost_per_call", n.cost_per_call, 0, digits(2));
     w.text("text_editor", n.text_editor, sizeof n.text_editor, COMMAND);
     w.text("text_viewer", n.text_viewer, sizeof n.text_viewer, COMMAND);
     w.text("node_daily_event", n.node_daily_event, sizeof n.node_daily_event, COMMAND);
-    w.number("screen_length", n.screen_length, 0, U8);
-    w.number("blank_minutes", n.blank_minutes, 0, U8);
+    w.number("screen_length", n.screen_length, 0, digits(2));
+    w.number("blank_minutes", n.blank_minutes, 0, digits(2));
     w.text("ctrl_dir", n.ctrl_dir, sizeof n.ctrl_dir, PATH);
     w.text("text_dir", n.text_dir, sizeof n.text_dir, PATH);
     // The reader refuses a node without a temporary directory.
@@ -344,8 +351,8 @@ void walk_subboard(field_walk& w, const msgs_config& m, subboard& s) {
     w.text("echomail_sem", s.echomail_sem, sizeof s.echomail_sem, PATH);
     w.text("echomail_dir", s.echomail_dir, sizeof s.echomail_dir, PATH);
     walk_address(w, "fido_addr", s.fido_addr);
-    w.number("max_msgs", s.max_msgs, 0, U32);
-    w.number("max_crcs", s.max_crcs, 0, U32);
+    w.number("max_msgs", s.max_msgs, 0, digits(5));
+    w.number("max_crcs", s.max_crcs, 0, digits(5));
     w.number("max_age", s.max_age, 0, U16);
     w.number("ptr_index", s.ptr_index, 0, U16);
     w.text("moderated_req", s.moderated_req, sizeof s.moderated_req, REQUIREMENT);
@@ -394,8 +401,8 @@ void walk_postlink_hub(field_walk& w, postlink_hub& h) {
 }  // namespace
 
 void walk_msgs(field_walk& w, msgs_config& m) {
-    w.number("max_qwk_msgs", m.max_qwk_msgs, 0, U32);
-    w.number("mail_max_crcs", m.mail_max_crcs, 0, U32);
+    w.number("max_qwk_msgs", m.max_qwk_msgs, 0, digits(6));
+    w.number("mail_max_crcs", m.mail_max_crcs, 0, digits(5));
     w.number("mail_max_age", m.mail_max_age, 0, U16);
     w.reserved(1024);
     walk_list(w, "groups", m.groups, MAX_MSG_GROUPS, [&](msg_group& g) { walk_group(w, g); });
@@ -465,12 +472,12 @@ void walk_dir(field_walk& w, const file_config& f, file_dir& d) {
     w.number("max_files", d.max_files, 0, MAX_FILES_LIMIT);
     w.text("allowed_exts", d.allowed_exts, sizeof d.allowed_exts, upper(40));
     w.flags("flags", d.flags, KEPT(dir_flag_names));
-    w.number("slow_device", d.slow_device, 0, U8);
+    w.number("slow_device", d.slow_device, 0, digits(2));
     w.number("sort_order", d.sort_order, 0, 3);
     w.text("exempt_req", d.exempt_req, sizeof d.exempt_req, REQUIREMENT);
     w.number("unedited_value", d.unedited_value, 0, U16);
-    w.number("upload_credit_pct", d.upload_credit_pct, 0, U16);
-    w.number("download_credit_pct", d.download_credit_pct, 0, U16);
+    w.number("upload_credit_pct", d.upload_credit_pct, 0, digits(4));
+    w.number("download_credit_pct", d.download_credit_pct, 0, digits(4));
     w.reserved(49);
 }
 
@@ -478,15 +485,15 @@ void walk_dir(field_walk& w, const file_config& f, file_dir& d) {
 
 void walk_file(field_walk& w, file_config& f) {
     w.number("min_free_disk_k", f.min_free_disk_k, 0, U16);
-    w.number("max_batch_uploads", f.max_batch_uploads, 0, U16);
-    w.number("max_batch_downloads", f.max_batch_downloads, 0, U16);
-    w.number("max_user_xfer_dests", f.max_user_xfer_dests, 0, U16);
+    w.number("max_batch_uploads", f.max_batch_uploads, 0, MAX_XFER_QUEUE);
+    w.number("max_batch_downloads", f.max_batch_downloads, 0, MAX_XFER_QUEUE);
+    w.number("max_user_xfer_dests", f.max_user_xfer_dests, 0, MAX_XFER_QUEUE);
     w.reserved(4);
-    w.number("credit_on_upload_pct", f.credit_on_upload_pct, 0, U16);
-    w.number("credit_on_download_pct", f.credit_on_download_pct, 0, U16);
+    w.number("credit_on_upload_pct", f.credit_on_upload_pct, 0, digits(4));
+    w.number("credit_on_download_pct", f.credit_on_download_pct, 0, digits(4));
     w.reserved(68);
-    w.number("leech_pct", f.leech_pct, 0, U16);
-    w.number("leech_secs", f.leech_secs, 0, U16);
+    w.number("leech_pct", f.leech_pct, 0, digits(3));
+    w.number("leech_secs", f.leech_secs, 0, digits(3));
     w.reserved(64);
     const auto type = [&](file_type& t) { walk_file_type(w, t); };
     const auto action = [&](file_action& a) { walk_file_action(w, a); };
@@ -542,7 +549,7 @@ void walk_timed_event(field_walk& w, timed_event& e) {
     w.text("cmd", e.cmd, sizeof e.cmd, COMMAND);
     w.flags("days", e.days, DAYS);
     w.number("time", e.time, 0, MINUTES_PER_DAY - 1);
-    w.number("node", e.node, 0, U16);
+    w.number("node", e.node, 0, digits(3));
     w.flags("flags", e.flags, EVENT_FLAGS);
     w.text("start_dir", e.start_dir, sizeof e.start_dir, PATH);
     w.reserved(16);

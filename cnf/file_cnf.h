@@ -30,6 +30,8 @@ inline constexpr unsigned MAX_FILE_LIST_RECORDS = 500;  // the other lists
 
 // Largest number of files of a directory.
 inline constexpr uint16_t MAX_FILES_LIMIT = 2000;
+// The longest batch queues and the most destination users of a transfer.
+inline constexpr uint16_t MAX_XFER_QUEUE = 500;
 
 // Extractable, compressable and viewable file types.
 struct file_type {

@@ -24,7 +24,7 @@ case "$what" in
 demo) packages=("${build[@]}" jq) ;;
 test) packages=("${build[@]}" clang libclang-rt-dev libbenchmark-dev tmux git lhasa groff-base
                 dpkg-dev file jlha-utils
-                python3-jsonschema) ;;
+                python3-jsonschema jq) ;;
 *) echo "usage: deps.sh [demo|test]" >&2; exit 2 ;;
 esac
 

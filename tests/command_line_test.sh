@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every program of the suite answers --help, -h, --version and an unknown
 # option the same way: the usage on standard output with status 0, one
-# version line with status 0, the usage on standard error with status 2.
+# version line with status 0, the usage (or where it is) on standard error
+# with status 2.
 #   command_line_test.sh VERSION NAME=PROGRAM...
 set -euo pipefail
 version=$1
@@ -37,7 +38,10 @@ for entry in "$@"; do
         run "$program" "$bad"
         [ "$rc" = 2 ] || fail "$name $bad: status $rc, not 2"
         [ ! -s "$work/out" ] || fail "$name $bad: wrote on standard output: $(cat "$work/out")"
-        grep -q "usage: " "$work/err" || fail "$name $bad: no usage on standard error"
+        # The usage itself, or (bcon-text, whose usage is long) one line and
+        # where the help is.
+        grep -q "usage: \|^Try '$(basename "$program") --help'\.$" "$work/err" ||
+            fail "$name $bad: no usage on standard error"
     done
     # Nothing of the above made a file where it ran.
     [ -z "$(ls -A "$work" | grep -v '^out$\|^err$')" ] || fail "$name left files: $(ls -A "$work")"

@@ -16,7 +16,7 @@ err=$(cd "$ctrl" && "$bcon_text" export . 2>&1 >/dev/full)
 rc=$?
 set -e
 [ "$rc" = 1 ] || fail "export to a full standard output: exit $rc"
-grep -qF "bcon-text: cannot write the standard output: No space left on device" <<<"$err" ||
+grep -qF "bcon-text: standard output: cannot be written: No space left on device" <<<"$err" ||
     fail "export to a full standard output said: $err"
 
 # ---- bcon-text under a file-size limit: an error with its reason ------------

@@ -1,9 +1,14 @@
 #include "textcfg/bbs_text.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -342,6 +347,7 @@ namespace {
 
 void begin_document(json_text& out) {
     out.begin_object(nullptr);
+    out.string("$schema", DOCUMENT_SCHEMA_URI);
     out.string("format", DOCUMENT_FORMAT);
     out.number("version", DOCUMENT_VERSION);
 }
@@ -966,5 +972,367 @@ import_result import_documents(const std::vector<std::string>& paths, import_opt
         save_failed(&result, "the configuration");
         result.written.clear();
     }
+    return result;
+}
+
+// ---- One file from anywhere ----------------------------------------------------------
+
+namespace {
+
+// The program-wide directories the readers and writers go by, put back when
+// the scope ends (reading a NODE.CNF moves the control directory).
+struct directories_scope {
+    char ctrl[64];
+    std::string long_ctrl;
+    char node[NODE_DIR_SIZE];
+    directories_scope() : long_ctrl(long_ctrl_dir) {
+        std::memcpy(ctrl, ctrl_dir, sizeof ctrl);
+        std::memcpy(node, current_node_dir, sizeof node);
+    }
+    ~directories_scope() {
+        std::memcpy(ctrl_dir, ctrl, sizeof ctrl);
+        long_ctrl_dir = long_ctrl;
+        std::memcpy(current_node_dir, node, sizeof node);
+    }
+    directories_scope(const directories_scope&) = delete;
+    directories_scope& operator=(const directories_scope&) = delete;
+};
+
+// A private temporary directory, removed with what it holds when it ends.
+struct scratch_dir {
+    std::string path;  // with a trailing '/'; empty when it could not be made
+    scratch_dir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "bcon-text.XXXXXX").string();
+        if (mkdtemp(tmpl.data())) path = tmpl + "/";
+    }
+    ~scratch_dir() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+};
+
+// The file kinds by name: the five shared files, then NODE.CNF.
+constexpr int NODE_KIND = 5;
+
+const char* kind_name(int kind) { return kind == NODE_KIND ? "NODE.CNF" : shared_files[kind].name; }
+
+std::string upper_case(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The kind a file name names: "MAIN.CNF", "msgs.cnf", git's temporary
+// "XXXXXX_MAIN.CNF" or a backup "MAIN.CNB"; -1 when none.
+int kind_of_name(const std::string& path) {
+    std::string name = upper_case(std::filesystem::path(path).filename().string());
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".CNB") == 0) name.replace(name.size() - 4, 4, ".CNF");
+    for (int kind = 0; kind <= NODE_KIND; ++kind) {
+        const std::string want = kind_name(kind);
+        if (name == want) return kind;
+        if (name.size() > want.size() && name.compare(name.size() - want.size(), want.size(), want) == 0 &&
+            name[name.size() - want.size() - 1] == '_')
+            return kind;
+    }
+    return -1;
+}
+
+// Reads dir+name (a file of the given kind) with its reader: the image of a
+// shared file lands in its global, a node in *node. Directories as they were
+// afterwards. On failure the problem is in *failure.
+bool read_kind_from(int kind, const std::string& dir, node_config* node, problem* failure) {
+    directories_scope keep;
+    last_read_node_num = 0;
+    bool ok = false;
+    if (kind == NODE_KIND) {
+        set_field(current_node_dir, dir.c_str());
+        ok = read_node_cnf(capture_messages);
+        if (ok) {
+            *node = node_cfg;
+            node_cfg.results = {};
+        }
+    } else {
+        set_control_dir(dir);
+        ok = read_shared(kind);
+        if (!ok) free_shared(kind);
+    }
+    last_read_node_num = 0;
+    if (!ok) *failure = read_failure(kind_name(kind), dir + kind_name(kind));
+    captured.clear();
+    return ok;
+}
+
+// Writes bytes into a new file.
+bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
+// Reads `bytes` as a file of the kind, from a copy under its own name in a
+// scratch directory (the readers take a file by its name in a directory).
+bool read_bytes_as(int kind, const std::vector<uint8_t>& bytes, node_config* node, problem* failure) {
+    scratch_dir scratch;
+    if (scratch.path.empty() || !write_bytes(scratch.path + kind_name(kind), bytes)) {
+        failure->file = kind_name(kind);
+        failure->what = std::string("cannot make a temporary copy: ") + std::strerror(errno);
+        return false;
+    }
+    return read_kind_from(kind, scratch.path, node, failure);
+}
+
+size_t image_size(int kind, node_config& node) {
+    return kind == NODE_KIND ? node_cnf_image(node).size() : shared_image(kind).size();
+}
+
+void drop_read(int kind, node_config& node) {
+    if (kind == NODE_KIND) free_node(node);
+    else free_shared(kind);
+}
+
+// read_bytes_as, refusing bytes shorter than their contents: the readers take
+// what a short file lacks as zeros, and so it would pass for a configuration.
+bool read_complete(int kind, const std::vector<uint8_t>& bytes, node_config* node, problem* failure) {
+    if (!read_bytes_as(kind, bytes, node, failure)) return false;
+    const size_t need = image_size(kind, *node);
+    if (need <= bytes.size()) return true;
+    drop_read(kind, *node);
+    failure->file = kind_name(kind);
+    failure->what = "damaged: the file ends at offset " + std::to_string(bytes.size()) + ", but as " +
+                    kind_name(kind) + " its contents need " + std::to_string(need) + " bytes";
+    return false;
+}
+
+}  // namespace
+
+int config_file_kind(const std::string& name) { return kind_of_name(name); }
+
+bool export_one_file(const std::string& path, const std::string& as, const text_sink& sink, std::string* why) {
+    capture_scope capture;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        *why = "cannot be read";
+        return false;
+    }
+    int kind = as.empty() ? kind_of_name(path) : kind_of_name(as);
+    if (!as.empty() && kind < 0) {
+        *why = "--as " + as + ": not the name of a configuration file (MAIN.CNF, MSGS.CNF, FILE.CNF, "
+               "XTRN.CNF, CHAT.CNF or NODE.CNF)";
+        return false;
+    }
+    node_config node{};
+    problem failure;
+    if (kind < 0) {
+        // By its contents: the one kind whose reader takes the file and
+        // whose writer would give back as many bytes.
+        for (int k = 0; k <= NODE_KIND && kind < 0; ++k) {
+            if (!read_bytes_as(k, bytes, &node, &failure)) continue;
+            if (image_size(k, node) == bytes.size()) kind = k;
+            drop_read(k, node);
+            node = node_config{};
+        }
+        if (kind < 0) {
+            *why = "not a configuration file bcon-text can tell (name it with --as MAIN.CNF)";
+            return false;
+        }
+    }
+    if (!read_complete(kind, bytes, &node, &failure)) {
+        *why = failure.what + (failure.offset >= 0 ? " (offset " + std::to_string(failure.offset) + ")" : "");
+        return false;
+    }
+    json_text out(sink);
+    begin_document(out);
+    if (kind == NODE_KIND) {
+        out.begin_array("NODE.CNF");
+        put_node(out, node);
+        out.end_array();
+    } else {
+        put_shared(out, kind, false);
+    }
+    out.end_object();
+    drop_read(kind, node);
+    if (!out.finish()) {
+        *why = "the output could not be written";
+        return false;
+    }
+    return true;
+}
+
+// ---- Restoring the backups -----------------------------------------------------------
+
+namespace {
+
+// One file to restore: a shared file, or the NODE.CNF of a node.
+struct restore_target {
+    int kind = -1;
+    uint16_t node = 0;  // 1 = the first node of MAIN.CNF
+    std::string label;  // as the messages name it
+    std::string dir;    // where the file and its backup are
+};
+
+// "MAIN.CNF" (any case, or "MAIN") or "NODE3": what the verb names.
+bool parse_target(const std::string& arg, restore_target* t) {
+    const std::string name = upper_case(arg);
+    for (int i = 0; i < 5; ++i)
+        if (name == shared_files[i].name || name == shared_files[i].part) {
+            t->kind = i;
+            t->label = shared_files[i].name;
+            return true;
+        }
+    if (name.size() > 4 && name.compare(0, 4, "NODE") == 0 &&
+        name.find_first_not_of("0123456789", 4) == std::string::npos && name.size() <= 7) {
+        const long n = std::strtol(name.c_str() + 4, nullptr, 10);
+        if (n < 1 || n > MAX_NODES) return false;
+        t->kind = NODE_KIND;
+        t->node = static_cast<uint16_t>(n);
+        t->label = node_label(static_cast<size_t>(n - 1));
+        return true;
+    }
+    return false;
+}
+
+// A path as the sysop types it: '/' for '\\' (a drive letter keeps DOS's form).
+std::string shown_path(std::string path) {
+    if (path.size() >= 2 && path[1] == ':') return path;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+std::string backup_name(int kind) {
+    std::string name = kind_name(kind);
+    return name.replace(name.size() - 3, 3, "CNB");
+}
+
+}  // namespace
+
+restore_result restore_backups(const std::vector<std::string>& files) {
+    restore_result result;
+    capture_scope capture;
+    last_read_node_num = 0;
+    const auto refuse = [&](const std::string& file, const std::string& what) {
+        problem p;
+        p.file = file;
+        p.what = what;
+        result.problems.push_back(p);
+    };
+
+    std::vector<restore_target> targets;
+    bool any_node = false;
+    for (const std::string& f : files) {
+        restore_target t;
+        if (!parse_target(f, &t)) {
+            refuse(f, "not a configuration file (MAIN.CNF, MSGS.CNF, FILE.CNF, XTRN.CNF, CHAT.CNF, or NODE1 for "
+                      "the NODE.CNF of node 1)");
+            continue;
+        }
+        const bool twice = std::any_of(targets.begin(), targets.end(), [&](const restore_target& o) {
+            return o.kind == t.kind && o.node == t.node;
+        });
+        if (twice) continue;
+        any_node = any_node || t.kind == NODE_KIND;
+        targets.push_back(t);
+    }
+    if (any_error(result.problems)) return result;
+
+    // The node directories come from MAIN.CNF as it is now.
+    bbs_images bbs;
+    if (any_node) {
+        if (!read_shared(0)) {
+            result.problems.push_back(read_failure("MAIN.CNF", ctrl_dir_path() + "MAIN.CNF"));
+            free_shared(0);
+            return result;
+        }
+        bbs.main = true;
+        for (restore_target& t : targets) {
+            if (t.kind != NODE_KIND) continue;
+            if (t.node > main_cfg.node_dirs.count) {
+                refuse(t.label, "MAIN.CNF lists only " + std::to_string(main_cfg.node_dirs.count) +
+                                    (main_cfg.node_dirs.count == 1 ? " node" : " nodes"));
+                continue;
+            }
+            t.dir = node_dir_of(t.node);
+        }
+        if (any_error(result.problems)) return result;
+    }
+    for (restore_target& t : targets)
+        if (t.kind != NODE_KIND) t.dir = ctrl_dir_path();
+
+    // The backups, each read with its reader: a damaged one is not put back.
+    std::map<uint16_t, base_limits> bases;
+    std::vector<node_config> nodes(targets.size());
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const restore_target& t = targets[i];
+        const std::string backup = t.dir + backup_name(t.kind);
+        const std::string shown = shown_path(backup);
+        std::vector<uint8_t> bytes;
+        if (!read_file_bytes(backup, &bytes)) {
+            refuse(t.label, file_exists(backup) ? shown + ": cannot be read: " + dos_last_error_text()
+                                                : "no backup " + shown + " to restore");
+            continue;
+        }
+        if (t.kind == 1) bases = current_base_limits();
+        if (t.kind == 0 && bbs.main) {
+            free_shared(0);
+            bbs.main = false;
+        }
+        problem failure;
+        if (!read_complete(t.kind, bytes, &nodes[i], &failure)) {
+            refuse(t.label, shown + ": " + failure.what);
+            continue;
+        }
+        if (t.kind == NODE_KIND) {
+            if (nodes[i].node_num != t.node)
+                refuse(t.label, shown + ": holds node " + std::to_string(nodes[i].node_num));
+        } else {
+            bbs.*shared_files[t.kind].loaded = true;
+        }
+        // The message bases are brought in line with the limits put back.
+        if (t.kind == 1) mark_changed_bases(bases);
+    }
+    if (!any_error(result.problems)) {
+        cnf_save_set set;
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const restore_target& t = targets[i];
+            bool ok = true;
+            if (t.kind == NODE_KIND) {
+                directories_scope keep;
+                node_cfg = nodes[i];
+                ok = write_node_cnf_to(t.dir.c_str());
+                node_cfg.results = {};
+            } else {
+                ok = write_shared(t.kind);
+            }
+            if (!ok) {
+                problem p;
+                p.file = t.label;
+                p.what = "could not be restored";
+                for (const std::string& e : save_errors) p.what += "; " + e;
+                result.problems.push_back(p);
+                break;
+            }
+        }
+        if (!any_error(result.problems)) check_dirs_to_make(set.dirs_to_make(), &result.problems);
+        if (!any_error(result.problems)) {
+            if (set.commit()) {
+                for (const restore_target& t : targets)
+                    result.restored.push_back(t.label + ": restored from " + shown_path(t.dir + backup_name(t.kind)));
+            } else {
+                problem p;
+                p.file = "the configuration";
+                p.what = "could not be restored";
+                for (const std::string& e : save_errors) p.what += "; " + e;
+                result.problems.push_back(p);
+            }
+        }
+    }
+    for (node_config& n : nodes) free_node(n);
     return result;
 }

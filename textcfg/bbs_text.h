@@ -17,6 +17,9 @@ inline constexpr const char* DOCUMENT_FORMAT = "Brindlemar configuration";
 // Version 2 writes a flag word as the list of its bits' names; version 1
 // (an object of "value" and "bits") is read as well.
 inline constexpr int DOCUMENT_VERSION = 2;
+// Where the schema of the documents is installed, as every document names
+// it in its "$schema" member (so that an editor finds it without set-up).
+inline constexpr const char* DOCUMENT_SCHEMA_URI = "file:///usr/share/brindlemar/bcon-text.schema.json";
 
 // The limits a document is read under. The largest configuration the files
 // allow (every list at its limit, 250 nodes, every text at its full width in
@@ -111,3 +114,32 @@ import_result import_documents(const std::vector<std::string>& paths, import_opt
 
 // The name a document's file has in the messages.
 std::string document_name(const std::string& path);
+
+// ---- One file, and the backups ---------------------------------------------------
+
+// The configuration file a name stands for: 0..4 for MAIN.CNF .. CHAT.CNF,
+// 5 for NODE.CNF, -1 for none. Any case; a backup (MAIN.CNB) and the
+// temporary names git gives a version of a file ("Xq3b_MAIN.CNF") count.
+int config_file_kind(const std::string& name);
+
+// Writes the document of one configuration file at any path (as git hands
+// a version of it to a textconv program), as export writes that file,
+// without fingerprints. Which file it is: `as` when given ("MAIN.CNF"), else
+// the path's name, else its contents (the one reader that takes exactly
+// its bytes). False with the reason in *why.
+bool export_one_file(const std::string& path, const std::string& as, const text_sink& sink, std::string* why);
+
+struct restore_result {
+    problem_list problems;
+    std::vector<std::string> restored;  // one line per file put back
+};
+
+// Puts the .CNB backups of the files named back in place of the files
+// ("MAIN.CNF" ... "CHAT.CNF", or "NODE2" for the NODE.CNF of node 2): each
+// backup is read with its reader, then all of them are written through the
+// writers as one set (all or none, through the journal), so that the files'
+// present contents become the backups and a second restore undoes the
+// first. Message bases are brought in line with the limits put back, as a
+// save does. With any problem nothing is written. Call it holding the
+// configuration lock.
+restore_result restore_backups(const std::vector<std::string>& files);

@@ -30,6 +30,8 @@ const char* const usage_text =
     "usage: bcon-text export [--redact] [-o FILE | --split DIR] [ctrl_dir]\n"
     "       bcon-text check [-q] [ctrl_dir]\n"
     "       bcon-text import [--dry-run] [--all] [--force] [--no-dirs] [--no-status] ctrl_dir FILE...\n"
+    "       bcon-text restore ctrl_dir FILE...\n"
+    "       bcon-text show [--as NAME] FILE\n"
     "       bcon-text schema\n"
     "       bcon-text VERB --help\n"
     "       bcon-text --help | --version\n"
@@ -86,6 +88,38 @@ const char* const schema_help =
     "cannot say (references between records, a node's number against MAIN.CNF,\n"
     "unique sub-board slots) import still checks.\n";
 
+const char* const show_help =
+    "usage: bcon-text show [--as NAME] FILE\n"
+    "\n"
+    "Prints one configuration file, at any path, as the JSON document export\n"
+    "writes of it (without fingerprints): a text view of a binary file, for\n"
+    "git's textconv. Which file it is comes from --as (MAIN.CNF, MSGS.CNF,\n"
+    "FILE.CNF, XTRN.CNF, CHAT.CNF, NODE.CNF), else from the name (MAIN.CNF,\n"
+    "MAIN.CNB, or the temporary XXXXXX_MAIN.CNF git hands over), else from the\n"
+    "contents. With the configuration in git, `git diff` then shows fields:\n"
+    "\n"
+    "  echo '*.CNF diff=bcon' >> .gitattributes\n"
+    "  git config diff.bcon.textconv 'bcon-text show'\n"
+    "\n"
+    "Exit status: 0 done; 1 the file cannot be read or is no configuration\n"
+    "file; 2 wrong usage.\n";
+
+const char* const restore_help =
+    "usage: bcon-text restore ctrl_dir FILE...\n"
+    "\n"
+    "Undoes the last save of each FILE: puts its backup (MAIN.CNB for MAIN.CNF)\n"
+    "back in its place. FILE is MAIN.CNF, MSGS.CNF, FILE.CNF, XTRN.CNF,\n"
+    "CHAT.CNF, or NODE1 for the NODE.CNF of node 1 (NODE2, ...). Each backup is\n"
+    "read with the file's reader (a damaged one is refused), then the files are\n"
+    "saved as bcon saves them, all or none through the journal: the contents\n"
+    "they had become the backups, so the same restore undoes the restore.\n"
+    "Message bases are brought in line with the limits put back. It asks\n"
+    "nothing, and names each file it restored.\n"
+    "\n"
+    "Exit status: 0 done; 1 a backup is missing or damaged, or a save failed\n"
+    "(nothing written); 2 wrong usage; 3 another program holds the\n"
+    "configuration lock (nothing written; try again when it has finished).\n";
+
 const char* const import_help =
     "usage: bcon-text import [--dry-run] [--all] [--force] [--no-dirs] [--no-status] ctrl_dir FILE...\n"
     "\n"
@@ -126,8 +160,10 @@ std::string host_named(std::string dir) {
     return dir;
 }
 
-int usage_error(const std::string& why) {
-    std::fprintf(stderr, "bcon-text: %s\n%s", why.c_str(), usage_text);
+// A usage error: one line, "bcon-text: the word at fault: what is wrong",
+// and where the help is.
+int usage_error(const std::string& object, const std::string& reason) {
+    std::fprintf(stderr, "bcon-text: %s: %s\nTry 'bcon-text --help'.\n", object.c_str(), reason.c_str());
     return 2;
 }
 
@@ -143,8 +179,7 @@ bool wants_help(const std::vector<std::string>& args) {
 
 bool choose_control_dir(const std::string& dir) {
     if (set_control_dir(dir)) return true;
-    std::fprintf(stderr, "bcon-text: the control directory \"%s\" is longer than 63 characters\n",
-                 dir.c_str());
+    std::fprintf(stderr, "bcon-text: %s: cannot be used as the control directory\n", dir.c_str());
     return false;
 }
 
@@ -165,7 +200,7 @@ bool write_private_file(const std::string& path, const std::function<bool(const 
         ok = write(sink) && writes_ok && dos_replace_finish(r) && dos_replace_commit(r);
     }
     if (ok) return true;
-    std::fprintf(stderr, "bcon-text: %s\n", dos_last_error_text().c_str());
+    std::fprintf(stderr, "bcon-text: %s: %s\n", path.c_str(), dos_last_error_text().c_str());
     dos_replace_abandon(r);
     return false;
 }
@@ -185,7 +220,7 @@ bool finish_standard_output(bool written) {
     if (err == 0) err = errno;
     const bool closed = std::fclose(stdout) == 0;
     if (written && flushed && closed) return true;
-    std::fprintf(stderr, "bcon-text: cannot write the standard output: %s\n",
+    std::fprintf(stderr, "bcon-text: standard output: cannot be written: %s\n",
                  std::strerror(err != 0 ? err : errno != 0 ? errno : EIO));
     return false;
 }
@@ -199,18 +234,21 @@ int run_export(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         if (a == "--redact") {
             redact = true;
-        } else if ((a == "-o" || a == "--split") && i + 1 < args.size()) {
+        } else if (a == "-o" || a == "--split") {
+            if (i + 1 == args.size())
+                return usage_error(a, a == "-o" ? "the file to write is missing (-o FILE)"
+                                                : "the folder to write into is missing (--split DIR)");
             (a == "-o" ? output : split_dir) = args[++i];
         } else if (a.size() > 1 && a[0] == '-') {
-            return usage_error("export: unknown option " + a);
+            return usage_error(a, "not an option of export");
         } else if (!dir_given) {
             dir = a;
             dir_given = true;
         } else {
-            return usage_error("export: more than one control directory");
+            return usage_error(a, "a second control directory (export reads one)");
         }
     }
-    if (!output.empty() && !split_dir.empty()) return usage_error("export: -o and --split together");
+    if (!output.empty() && !split_dir.empty()) return usage_error("--split", "cannot be given with -o");
     if (!choose_control_dir(dir)) return 2;
     dos_config_lock lock;
     if (const int busy = lock_configuration(lock, "bcon-text export", LOCK_WAIT_MS)) return busy;
@@ -253,11 +291,11 @@ int run_check(const std::vector<std::string>& args) {
         if (a == "-q" || a == "--quiet")
             quiet = true;
         else if (a.size() > 1 && a[0] == '-')
-            return usage_error("check: unknown option " + a);
+            return usage_error(a, "not an option of check");
         else if (!dir_given)
             dir = a, dir_given = true;
         else
-            return usage_error("check: more than one control directory");
+            return usage_error(a, "a second control directory (check reads one)");
     }
     if (!choose_control_dir(dir)) return 2;
     dos_config_lock lock;
@@ -294,11 +332,13 @@ int run_import(const std::vector<std::string>& args) {
         else if (a == "--no-status")
             skip_status_update = true;
         else if (a.size() > 1 && a[0] == '-')
-            return usage_error("import: unknown option " + a);
+            return usage_error(a, "not an option of import");
         else
             positional.push_back(a);
     }
-    if (positional.size() < 2) return usage_error("import: needs the control directory and a document");
+    if (positional.size() < 2)
+        return usage_error("import", positional.empty() ? "the control directory and the documents are missing"
+                                                        : "the documents to import are missing");
     if (!choose_control_dir(positional[0])) return 2;
     const std::vector<std::string> paths(positional.begin() + 1, positional.end());
     dos_config_lock lock;
@@ -317,8 +357,60 @@ int run_import(const std::vector<std::string>& args) {
 
 int run_schema(const std::vector<std::string>& args) {
     if (wants_help(args)) return std::fputs(schema_help, stdout), 0;
-    if (!args.empty()) return usage_error("schema: takes no arguments");
+    if (!args.empty()) return usage_error(args.front(), "schema takes no arguments");
     return finish_standard_output(stdout_sink(document_schema())) ? 0 : 1;
+}
+
+int run_show(const std::vector<std::string>& args) {
+    if (wants_help(args)) return std::fputs(show_help, stdout), 0;
+    std::string as, path;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--as") {
+            if (i + 1 == args.size()) return usage_error(a, "the file's name is missing (--as MAIN.CNF)");
+            as = args[++i];
+            if (config_file_kind(as) < 0) return usage_error(as, "not the name of a configuration file");
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usage_error(a, "not an option of show");
+        } else if (path.empty()) {
+            path = a;
+        } else {
+            return usage_error(a, "a second file (show prints one)");
+        }
+    }
+    if (path.empty()) return usage_error("show", "the file to show is missing");
+    std::string why;
+    if (!export_one_file(path, as, stdout_sink, &why)) {
+        std::fprintf(stderr, "bcon-text: %s: %s\n", path.c_str(), why.c_str());
+        return 1;
+    }
+    return finish_standard_output(true) ? 0 : 1;
+}
+
+int run_restore(const std::vector<std::string>& args) {
+    if (wants_help(args)) return std::fputs(restore_help, stdout), 0;
+    std::vector<std::string> positional;
+    for (const std::string& a : args) {
+        if (a.size() > 1 && a[0] == '-') return usage_error(a, "not an option of restore");
+        positional.push_back(a);
+    }
+    if (positional.size() < 2)
+        return usage_error("restore", positional.empty() ? "the control directory and the files are missing"
+                                                         : "the files to restore are missing (MAIN.CNF, ...)");
+    if (!choose_control_dir(positional[0])) return 2;
+    // A restore never waits: while another program holds the lock, the
+    // backups may be about to change under it.
+    dos_config_lock lock;
+    if (const int busy = lock_configuration(lock, "bcon-text restore", 0)) return busy;
+    const restore_result result =
+        restore_backups(std::vector<std::string>(positional.begin() + 1, positional.end()));
+    print_problems(result.problems, stderr);
+    if (any_error(result.problems)) {
+        std::fprintf(stderr, "bcon-text: %s: nothing restored\n", host_named(ctrl_dir_path()).c_str());
+        return 1;
+    }
+    for (const std::string& line : result.restored) std::printf("%s\n", line.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -326,7 +418,7 @@ int run_schema(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     dos_ignore_file_size_signal();  // a file-size limit is an error, never a death
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return usage_error("which verb?");
+    if (args.empty()) return usage_error("verb", "missing (export, check, import, restore, show or schema)");
     const std::string verb = args.front();
     args.erase(args.begin());
     if (verb == "--version") {
@@ -340,6 +432,8 @@ int main(int argc, char** argv) {
             if (args.front() == "check") return run_check(args);
             if (args.front() == "import") return run_import(args);
             if (args.front() == "schema") return run_schema(args);
+            if (args.front() == "show") return run_show(args);
+            if (args.front() == "restore") return run_restore(args);
         }
         std::fputs(usage_text, stdout);
         return 0;
@@ -348,6 +442,8 @@ int main(int argc, char** argv) {
     if (verb == "check") return run_check(args);
     if (verb == "import") return run_import(args);
     if (verb == "schema") return run_schema(args);
-    if (!verb.empty() && verb[0] == '-') return usage_error("unknown option " + verb);
-    return usage_error("unknown verb " + verb);
+    if (verb == "show") return run_show(args);
+    if (verb == "restore") return run_restore(args);
+    if (!verb.empty() && verb[0] == '-') return usage_error(verb, "not an option of bcon-text");
+    return usage_error(verb, "not a verb of bcon-text");
 }

@@ -29,3 +29,20 @@ const help_ref* field_help(const std::string& file, const std::string& path);
 // The first sentence of a help entry as plain text, nullptr when bcon's help
 // texts have no such entry.
 const char* help_first_sentence(const help_ref& help);
+
+// What a requirement string guards ("Who may post messages on the
+// sub-board"), by the path of the field; nullptr for other fields.
+struct requirement_purpose {
+    const char* file;
+    const char* path;
+    const char* guards;
+};
+const char* requirement_guards(const std::string& file, const std::string& path);
+
+// The label of the menu row that switches a bit, by the bit's name
+// ("SUB_QUOTING" -> "Allow Message Quoting"); nullptr for a bit no row names.
+struct bit_label {
+    const char* name;
+    const char* label;
+};
+const char* bit_menu_label(const std::string& name);

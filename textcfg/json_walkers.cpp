@@ -1,6 +1,7 @@
 #include "textcfg/json_walkers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -97,6 +98,46 @@ std::string text_problem(const std::string& bytes, size_t width, text_rule rule)
         return bytes.empty() ? "an internal code cannot be empty"
                              : "not a valid internal code (no blanks or \\/.|<>*?+[]:=\";,)";
     return "";
+}
+
+whole_kind whole_value(const std::string& number, uint64_t* value) {
+    // The number's digits (integer and fraction part) and the power of ten
+    // they are scaled by: 12.50e1 is "1250" and -1.
+    size_t at = 0;
+    const bool negative = at < number.size() && number[at] == '-';
+    if (negative) ++at;
+    std::string digits;
+    long scale = 0;
+    for (; at < number.size() && std::isdigit(static_cast<unsigned char>(number[at])); ++at) digits += number[at];
+    if (at < number.size() && number[at] == '.')
+        for (++at; at < number.size() && std::isdigit(static_cast<unsigned char>(number[at])); ++at) {
+            digits += number[at];
+            --scale;
+        }
+    if (at < number.size() && (number[at] == 'e' || number[at] == 'E')) {
+        ++at;
+        const bool down = at < number.size() && number[at] == '-';
+        if (at < number.size() && (number[at] == '-' || number[at] == '+')) ++at;
+        long exponent = 0;
+        for (; at < number.size() && std::isdigit(static_cast<unsigned char>(number[at])); ++at)
+            exponent = exponent > 100000000 ? exponent : exponent * 10 + (number[at] - '0');
+        scale += down ? -exponent : exponent;
+    }
+    digits.erase(0, digits.find_first_not_of('0'));
+    if (digits.empty()) {  // zero, however written (-0, 0.0, 0e5)
+        *value = 0;
+        return WHOLE;
+    }
+    while (scale < 0 && digits.back() == '0') {
+        digits.pop_back();
+        ++scale;
+    }
+    if (scale < 0) return FRACTION;
+    if (negative) return NEGATIVE;
+    if (static_cast<long>(digits.size()) + scale > 19) return TOO_LARGE;
+    digits.append(static_cast<size_t>(scale), '0');
+    *value = std::stoull(digits);
+    return WHOLE;
 }
 
 std::string range_problem(uint32_t value, uint32_t min, uint32_t max) {
@@ -552,18 +593,14 @@ bool json_reader::read_whole(uint32_t max, uint32_t* out, const char* key) {
         return false;
     }
     const std::string& text = in_.text();
-    if (text.find_first_of(".eE") != std::string::npos) {
-        report(key, "must be a whole number");
-        return false;
-    }
-    if (text[0] == '-') {
-        report(key, "must not be negative");
-        return false;
-    }
     uint64_t n = 0;
-    bool too_large = text.size() > 10;
-    for (char c : text) n = too_large ? n : n * 10 + static_cast<uint64_t>(c - '0');
-    if (too_large || n > max) {
+    switch (whole_value(text, &n)) {
+    case WHOLE: break;
+    case FRACTION: report(key, "must be a whole number"); return false;
+    case NEGATIVE: report(key, "must not be negative"); return false;
+    case TOO_LARGE: n = UINT64_MAX; break;
+    }
+    if (n > max) {
         report(key, text + " is too large (at most " + std::to_string(max) + ")");
         return false;
     }
@@ -577,6 +614,7 @@ void json_reader::read_flags(field& f) {
     if (first == json_stream::FAILED) return;
     bool ok = true;
     uint32_t bits = 0;
+    std::vector<std::string> given;
     auto read_names = [&] {  // after ARRAY_BEGIN: strings up to ARRAY_END
         for (;;) {
             const json_stream::kind k = next_value();
@@ -587,6 +625,13 @@ void json_reader::read_flags(field& f) {
                                                        : "a bit name must be a text in double quotes");
                 in_.skip_value(k);
                 ok = false;
+            } else if (std::find(given.begin(), given.end(), in_.text()) != given.end()) {
+                // A name twice is a slip (of an edit or a merge), as the
+                // schema's uniqueItems has it.
+                report(f.key, "the bit \"" + in_.text() + "\" is given twice");
+                ok = false;
+            } else {
+                given.push_back(in_.text());
             }
             bits |= bit;
         }

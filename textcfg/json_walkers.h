@@ -239,5 +239,10 @@ private:
 // What is wrong with a value, as the editors see it ("" when nothing).
 std::string text_problem(const std::string& bytes, size_t width, text_rule rule);
 std::string range_problem(uint32_t value, uint32_t min, uint32_t max);
+
+// A JSON number as a whole number, the way JSON Schema's "integer" takes it:
+// any number whose value is whole (500, 500.0, 5e2; -0 is 0).
+enum whole_kind { WHOLE, FRACTION, NEGATIVE, TOO_LARGE };
+whole_kind whole_value(const std::string& number, uint64_t* value);
 std::string flags_problem(uint32_t bits, size_t width, flag_rule rule);
 std::string index_problem(uint32_t value, size_t count, const char* list_key, long none);

@@ -8,17 +8,77 @@
 #include "cnf/cnf_globals.h"
 #include "textcfg/bbs_text.h"
 #include "textcfg/field_help.h"
+#include "textcfg/text_codec.h"
 #include "cnf/config_walks.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
 
-// The characters an internal code may not hold (see code_valid), and
-// lower-case letters, as a regular expression class.
-const char* const CODE_PATTERN = "^[^a-z \\\\/.|<>*?+\\[\\]:=\";,]+$";
-const char* const UPPER_PATTERN = "^[^a-z]*$";
 const char* const HEX_BITS_PATTERN = "^0[xX][0-9A-Fa-f]{1,8}$";
+
+// The characters a text may hold: those the text codec turns into a byte of
+// the PC character set (asked of the codec itself, so the two cannot
+// differ), less `excluded`, as a regular expression class of ranges.
+std::string character_class(const std::string& excluded) {
+    std::string out = "[";
+    const auto put = [&](char32_t u) {
+        std::string utf8;
+        if (u == '\\' || u == ']' || u == '[' || u == '^' || u == '-') utf8 += '\\';
+        if (u < 0x80) {
+            utf8 += static_cast<char>(u);
+        } else if (u < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (u >> 6));
+            utf8 += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | (u >> 12));
+            utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (u & 0x3F));
+        }
+        out += utf8;
+    };
+    const auto accepted = [&](char32_t u) {
+        if (u >= 0xD800 && u <= 0xDFFF) return false;  // no character of its own
+        if (u < 0x80 && excluded.find(static_cast<char>(u)) != std::string::npos) return false;
+        std::string utf8, bytes, why;
+        if (u < 0x80) utf8 += static_cast<char>(u);
+        else if (u < 0x800) utf8 = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+        else
+            utf8 = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (u & 0x3F))};
+        return utf8_to_cp437(utf8, &bytes, &why);
+    };
+    for (char32_t u = 1; u <= 0xFFFF; ++u) {
+        if (!accepted(u)) continue;
+        char32_t last = u;
+        while (last < 0xFFFF && accepted(last + 1)) ++last;
+        put(u);
+        if (last > u) {
+            if (last > u + 1) out += '-';
+            put(last);
+        }
+        u = last;
+    }
+    return out + "]";
+}
+
+// A text of the PC character set, no NUL: what the codec can store (each
+// class is made once: it asks the codec about every character).
+const std::string& plain_pattern() {
+    static const std::string pattern = "^" + character_class("") + "*$";
+    return pattern;
+}
+// Upper case as the editors keep it: no lower-case letters.
+const std::string& upper_pattern() {
+    static const std::string pattern = "^" + character_class("abcdefghijklmnopqrstuvwxyz") + "*$";
+    return pattern;
+}
+// An internal code: upper case and none of the characters code_valid refuses.
+const std::string& code_pattern() {
+    static const std::string pattern =
+        "^" + character_class("abcdefghijklmnopqrstuvwxyz \\/.|<>*?+[]:=\";,") + "+$";
+    return pattern;
+}
 
 json object_schema() {
     json o = json::object();
@@ -42,28 +102,28 @@ public:
         json s = {{"type", "string"}, {"maxLength", room}};
         std::string what = "text of at most " + std::to_string(room) + " characters";
         switch (rule.kind) {
-        case TEXT_PLAIN: break;
+        case TEXT_PLAIN: s["pattern"] = plain_pattern(); break;
         case TEXT_UPPER:
-            s["pattern"] = UPPER_PATTERN;
+            s["pattern"] = upper_pattern();
             what += ", upper case";
             break;
         case TEXT_SECRET:
-            s["pattern"] = UPPER_PATTERN;
+            s["pattern"] = upper_pattern();
             what += ", upper case; a password (left out of a redacted export)";
             break;
         case TEXT_CODE:
-            s["pattern"] = CODE_PATTERN;
+            s["pattern"] = code_pattern();
             s["minLength"] = 1;
             what = "internal code of at most " + std::to_string(room) +
                    " characters: upper case, no blanks or \\/.|<>*?+[]:=\";,";
             break;
         case TEXT_CODE_OR_EMPTY:
-            s["pattern"] = std::string("^$|") + CODE_PATTERN;
+            s["pattern"] = "^$|" + code_pattern();
             what = "internal code of at most " + std::to_string(room) +
                    " characters (upper case, no blanks or \\/.|<>*?+[]:=\";,), or empty";
             break;
         }
-        s["description"] = what;
+        s["description"] = what + " of the PC character set";
         put(key, std::move(s), rule.kind != TEXT_SECRET);
     }
     void number(const char* key, uint8_t&, uint32_t min, uint32_t max) override { put_number(key, min, max); }
@@ -134,6 +194,10 @@ private:
         if (key) path_.resize(path_.size() - std::string(key).size() - 1);
     }
     void describe_from_help(const char* key, json* s) const {
+        if (const char* guards = requirement_guards(file_, path_of(key))) {
+            (*s)["description"] = std::string(guards) + ": a requirement string (empty lets everybody in).";
+            return;
+        }
         const help_ref* help = field_help(file_, path_of(key));
         const char* sentence = help ? help_first_sentence(*help) : nullptr;
         if (sentence && *sentence) (*s)["description"] = sentence;
@@ -160,13 +224,15 @@ private:
         uint32_t named = 0;
         for (const bit_name* n = rule.names; n->name; ++n)
             if (n->bit & rule.allowed) {
-                names.push_back(n->name);
+                names.push_back({{"const", n->name}, {"description", bit_description(n->name)}});
                 named |= n->bit;
             }
         const uint32_t field_bits = width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
-        json item = {{"enum", names}};
         if (rule.allowed & field_bits & ~named)
-            item = {{"anyOf", json::array({item, {{"type", "string"}, {"pattern", HEX_BITS_PATTERN}}})}};
+            names.push_back({{"type", "string"},
+                             {"pattern", HEX_BITS_PATTERN},
+                             {"description", "a bit without a name, as a hexadecimal number"}});
+        const json item = {{"anyOf", names}};
         put(key,
             {{"type", "array"},
              {"items", item},
@@ -175,6 +241,12 @@ private:
                                  "-bit flag word, by name (a bit without a name as a hexadecimal number "
                                  "such as \"0x10\")"}},
             true);
+    }
+    // A bit by its menu row's label; the letters of a flag set by the letter.
+    static std::string bit_description(const char* name) {
+        if (const char* label = bit_menu_label(name)) return label;
+        if (name[0] && !name[1]) return std::string("flag ") + name;
+        return name;
     }
     void nest(json* o, const std::function<void()>& fields) {
         json* outer = current_;
@@ -222,6 +294,7 @@ json file_schema(const char* file, Config& global, void (*walk)(field_walk&, Con
 std::string document_schema() {
     json schema = json::object();
     schema["$schema"] = "https://json-schema.org/draft/2020-12/schema";
+    schema["$id"] = DOCUMENT_SCHEMA_URI;
     schema["title"] = "Brindlemar configuration";
     schema["description"] =
         "The configuration files of a Brindlemar BBS as bcon-text exports and imports them.";

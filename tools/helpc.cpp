@@ -273,8 +273,6 @@ bool write_file(const std::string& path, const std::string& bytes) {
     return true;
 }
 
-constexpr size_t FIRST_SENTENCE_ROOM = 120;
-
 std::string trimmed(const std::string& s) {
     size_t begin = s.find_first_not_of(' ');
     if (begin == std::string::npos) return "";
@@ -301,8 +299,8 @@ bool starts_with_heading(const std::string& text) {
 
 // The first sentence of a text, on one line: a heading (a highlighted title
 // on the first line) is skipped, the wrapped lines of the first paragraph are
-// joined, and the result ends at the first sentence end or is cut at a word
-// near FIRST_SENTENCE_ROOM characters with "...".
+// joined, and the result ends at the first sentence end (whole, however
+// long: a description cut short says less than it should).
 std::string first_sentence(const std::string& text) {
     std::vector<std::string> lines = plain_lines(text);
     size_t i = 0;
@@ -324,14 +322,6 @@ std::string first_sentence(const std::string& text) {
             paragraph.resize(k + 1);
             break;
         }
-    }
-    if (paragraph.size() > FIRST_SENTENCE_ROOM) {
-        size_t cut = paragraph.rfind(' ', FIRST_SENTENCE_ROOM - 3);
-        if (cut == std::string::npos || cut == 0) cut = FIRST_SENTENCE_ROOM - 3;
-        paragraph = trimmed(paragraph.substr(0, cut));
-        while (!paragraph.empty() && (paragraph.back() == ',' || paragraph.back() == ';'))
-            paragraph.pop_back();
-        paragraph += "...";
     }
     // A sentence that leads into a list ends the description as a sentence.
     if (!paragraph.empty() && paragraph.back() == ':') paragraph.back() = '.';

@@ -746,7 +746,7 @@ TEST_F(bbs_test, HostileDocumentsAreRefusedWithAMessageInBoundedMemory) {
          "(standard input): is not valid JSON: line 59652323, column 9: the document is larger than 512 MB"},
         {"duplicate key", tool + "../duplicate.json", "subs[0].max_age: the key \"max_age\" is given twice"},
         {"missing comma", tool + "../missing_comma.json",
-         "missing_comma.json: is not valid JSON: line 14, column 5: '\"' where a comma or '}' should be"},
+         "missing_comma.json: is not valid JSON: line 15, column 5: '\"' where a comma or '}' should be"},
         {"a 10 MB text", tool + "../long_text.json", "a text longer than 4096 bytes"},
         {"invalid UTF-8", tool + "../bad_utf8.json", "not valid UTF-8"},
         {"100,000 unknown keys", tool + "../many_keys.json", "too many problems, reading stopped"},

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -66,7 +68,6 @@ TEST(SchemaHelp, KnownFieldsAreDescribedByTheFirstSentenceOfTheirHelp) {
          "The phone number callers dial to reach this node (up to 12 characters)."},
         {"NODE.CNF", "function_keys/*", {"BCONNODE", 36},
          "The command this function key runs while the node waits for a call, up to 50 characters."},
-        {"FILE.CNF", "dirs/access_req", {"BCON", 20}, "A requirement string decides who may use this item."},
         {"CHAT.CNF", "gurus", {"BCONCHAT", 1}, nullptr},
     };
     for (const auto& c : cases) {
@@ -94,7 +95,10 @@ TEST(SchemaHelp, EveryEntryOfTheTableNamesAFieldAndAnExistingHelpEntry) {
         const char* first = help_first_sentence(e.help);
         ASSERT_NE(first, nullptr) << "no such help entry";
         EXPECT_NE(first[0], '\0');
-        EXPECT_EQ(description(e.file, e.path), first);
+        // A requirement is described by what it guards (tested below).
+        if (!requirement_guards(e.file, e.path)) {
+            EXPECT_EQ(description(e.file, e.path), first);
+        }
         for (size_t k = 0; k < i; ++k)
             EXPECT_FALSE(std::string(field_help_table[k].file) == e.file &&
                          std::string(field_help_table[k].path) == e.path)
@@ -143,11 +147,77 @@ TEST(SchemaHelp, HelpcTakesThePlainFirstSentenceOfEachEntry) {
         }
         EXPECT_NE(generated.find("    \"" + quoted + "\",\n"), std::string::npos) << c.sentence << "\n" << generated;
     }
-    // A sentence longer than the room is cut at a word, with "...".
+    // A long sentence is kept whole, never cut with "...".
     const size_t at = generated.find("    \"word");
     ASSERT_NE(at, std::string::npos) << generated;
-    const std::string cut = generated.substr(at + 5, generated.find('"', at + 5) - at - 5);
-    EXPECT_LE(cut.size(), 120u);
-    EXPECT_EQ(cut.substr(cut.size() - 7), "word...") << cut;
+    const std::string whole = generated.substr(at + 5, generated.find('"', at + 5) - at - 5);
+    EXPECT_EQ(whole, words + " end.") << whole;
     EXPECT_NE(generated.find("help_first_line_count = " + std::to_string(n) + ";"), std::string::npos);
+}
+
+namespace {
+
+// Calls `visit` with the file, path and schema of every field of the schema.
+void each_field(const json& node, const std::string& file, const std::string& path,
+                const std::function<void(const std::string&, const std::string&, const json&)>& visit) {
+    if (node.contains("properties"))
+        for (const auto& [key, field] : node["properties"].items()) {
+            visit(file, path + key, field);
+            each_field(field, file, path + key + "/", visit);
+        }
+    if (node.contains("items") && node["items"].is_object()) each_field(node["items"], file, path, visit);
+}
+
+void each_field(const std::function<void(const std::string&, const std::string&, const json&)>& visit) {
+    for (const char* file : {"MAIN.CNF", "MSGS.CNF", "FILE.CNF", "XTRN.CNF", "CHAT.CNF", "NODE.CNF"})
+        each_field(schema()["properties"][file], file, "", visit);
+}
+
+}  // namespace
+
+// Every requirement string says what it guards; the four of a sub-board and
+// of a file directory differ from each other.
+TEST(SchemaHelp, EachRequirementIsDescribedByWhatItGuards) {
+    std::set<std::string> seen;
+    int requirements = 0;
+    each_field([&](const std::string& file, const std::string& path, const json& field) {
+        if (path.size() < 4 || path.compare(path.size() - 4, 4, "_req") != 0) return;
+        ++requirements;
+        const std::string said = field.value("description", "");
+        SCOPED_TRACE(file + " " + path + ": " + said);
+        EXPECT_EQ(said.rfind("Who", 0), 0u);
+        EXPECT_NE(said.find("a requirement string"), std::string::npos);
+        if (path.rfind("subs/", 0) == 0 || path.rfind("dirs/", 0) == 0) {
+            EXPECT_TRUE(seen.insert(file + said).second) << "said of another requirement too";
+        }
+    });
+    EXPECT_GE(requirements, 29);
+    EXPECT_NE(description("MSGS.CNF", "subs/post_req").find("post"), std::string::npos);
+    EXPECT_NE(description("MSGS.CNF", "subs/read_req").find("read"), std::string::npos);
+}
+
+// No description is cut short, and every named bit of every flag word is
+// described by the label of its menu row (a letter of a flag set by its letter).
+TEST(SchemaHelp, DescriptionsAreWholeAndEveryBitIsDescribed) {
+    int bits = 0;
+    each_field([&](const std::string& file, const std::string& path, const json& field) {
+        SCOPED_TRACE(file + " " + path);
+        const std::string said = field.value("description", "");
+        // (An example that ends in "..." is followed by the sentence's own stop.)
+        const bool cut = said.size() >= 4 && said.compare(said.size() - 3, 3, "...") == 0 &&
+                         said[said.size() - 4] != '.';
+        EXPECT_FALSE(cut) << said;
+        if (!field.contains("items") || !field["items"].contains("anyOf")) return;
+        for (const json& bit : field["items"]["anyOf"]) {
+            if (!bit.contains("const")) continue;
+            ++bits;
+            const std::string name = bit["const"].get<std::string>();
+            const std::string label = bit.value("description", "");
+            EXPECT_FALSE(label.empty() || label == name) << name << " has no label";
+            if (name.size() > 1) {
+                EXPECT_NE(bit_menu_label(name), nullptr) << name;
+            }
+        }
+    });
+    EXPECT_GT(bits, 200);
 }
