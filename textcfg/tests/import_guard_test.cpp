@@ -3,6 +3,7 @@
 // lock. Each refused import writes nothing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdio>
@@ -237,6 +238,56 @@ TEST_F(import_guard_test, the_program_waits_for_the_lock_then_says_who_holds_it_
     EXPECT_EQ(run_tool("import . ../doc.json", &out), 0) << out;
     EXPECT_NE(out.find("MAIN.CNF: written"), std::string::npos) << out;
     for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+}
+
+bool write_all(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// The document comes first, the lock after: while an import waits for a slow
+// pipe, every other program can take the lock.
+TEST_F(import_guard_test, an_import_waiting_for_its_document_holds_no_lock) {
+    std::string out;
+    ASSERT_EQ(run_tool("export -o ../doc.json .", &out), 0) << out;
+    json doc = json::parse(std::ifstream("../doc.json"));
+    doc["MAIN.CNF"]["location"] = "Slow Town";
+    const std::string text = doc.dump(2);
+
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(input[0], 0);
+        ::close(input[0]);
+        ::close(input[1]);
+        ::execl(BCON_TEXT_BIN, "bcon-text", "import", ".", "-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::signal(SIGPIPE, SIG_IGN);
+    // More blank space than a pipe holds: once it is written, the import is
+    // reading its document, and then waits for the rest.
+    ASSERT_TRUE(write_all(input[1], std::string(1 << 20, ' ')));
+    {
+        dos_config_lock lock;
+        EXPECT_EQ(dos_config_lock_take(lock, ".", "bcon", 0), DOS_LOCK_HELD) << "the import holds the lock";
+    }
+    ASSERT_TRUE(write_all(input[1], text));
+    ::close(input[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::signal(SIGPIPE, SIG_DFL);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream main_cnf("MAIN.CNF", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(main_cnf)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("Slow Town"), std::string::npos);
 }
 
 }  // namespace
