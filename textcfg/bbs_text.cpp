@@ -952,6 +952,15 @@ import_result import_documents(const std::vector<std::string>& paths, import_opt
     if (!set.commit()) {
         save_failed(&result, "the configuration");
         result.written.clear();
+        return result;
+    }
+    if (st.parts.shared[1]) {
+        for (const status_failure& f : last_status_failures()) {
+            problem p;
+            p.file = dos_display_path(f.base_path);
+            p.what = "message base status not brought in line (" + f.action + "): " + f.reason;
+            result.after_save.push_back(p);
+        }
     }
     return result;
 }

@@ -103,6 +103,9 @@ struct import_result {
     std::vector<std::string> written;    // files replaced (old contents kept as .CNB)
     std::vector<std::string> unchanged;  // files of the document that already hold it
     bool stopped = false;                // documents_read said no
+    // What failed once the files were in place: message bases whose status
+    // could not be brought in line (file: the base; what: why).
+    problem_list after_save;
 };
 
 // Imports the documents in the files named ("-" is the standard input),

@@ -105,8 +105,12 @@ const char* const import_help =
     "bcon-text finishes the journal). The directories the new files name are\n"
     "checked before anything is written. An export records a fingerprint of\n"
     "each file it read; a file changed since (by bcon or another import) is\n"
-    "named and nothing is written, unless --force is given. The import holds\n"
-    "the configuration lock, waiting a few seconds for another program.\n"
+    "named and nothing is written, unless --force is given. The documents are\n"
+    "read to their end first; then the import holds the configuration lock,\n"
+    "waiting a few seconds for another program. A message base whose status\n"
+    "cannot be brought in line is named with the reason (exit status 1, the\n"
+    "files stay written); a base whose header is missing or empty while it\n"
+    "holds messages is left alone, never emptied.\n"
     "\n"
     "  --dry-run    check, and tell which files would be written\n"
     "  --all        write the documents' files even when unchanged\n"
@@ -114,7 +118,8 @@ const char* const import_help =
     "  --no-dirs    do not create the directories the files name (bcon's /s)\n"
     "  --no-status  do not update the message base status headers (bcon's /h)\n"
     "\n"
-    "Exit status: 0 done; 1 a problem, or a save failed (nothing written);\n"
+    "Exit status: 0 done; 1 a problem, or a save failed (nothing written), or a\n"
+    "message base not brought in line (the files written);\n"
     "2 wrong usage; 3 another program holds the configuration lock (nothing\n"
     "written; try again later).\n";
 
@@ -355,6 +360,12 @@ int run_import(const std::vector<std::string>& args) {
     for (const std::string& f : result.unchanged) std::printf("%s: unchanged\n", f.c_str());
     if (any_error(result.problems)) {
         std::fprintf(stderr, "bcon-text: nothing imported\n");
+        return 1;
+    }
+    if (!result.after_save.empty()) {
+        print_problems(result.after_save, stderr);
+        std::fprintf(stderr, "bcon-text: the files were written, but %zu message base%s not brought in line\n",
+                     result.after_save.size(), result.after_save.size() == 1 ? " was" : "s were");
         return 1;
     }
     return 0;
