@@ -279,8 +279,7 @@ int bcon_main(int argc, const char* const* argv, const bcon_start& start) {
         return 0;
     }
     const start_place place = choose_start_place(options.ctrl_dir);
-    set_field(ctrl_dir, place.ctrl_dir.c_str());
-    long_ctrl_dir = place.long_ctrl_dir;
+    set_ctrl_dir(place.ctrl_dir.empty() ? place.long_ctrl_dir : place.ctrl_dir);
     // Without a node directory found, relative paths may name places far
     // from the BBS: the first directory a save would create is asked first.
     if (!place.nodes_found) {

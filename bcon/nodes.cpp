@@ -60,20 +60,30 @@ bool read_node(int index) {
 }
 
 // After the sysop chose not to overwrite another program's change of
-// MAIN.CNF: the list shows the file as it is now.
-void reread_main() {
+// MAIN.CNF: the list shows the file as it is now. False when another
+// program holds the lock (the sysop has been told; nothing was read).
+bool reread_main() {
     dos_config_lock lock;
-    if (!lock_for_reading(lock)) return;
+    if (!lock_for_reading(lock)) return false;
     popup_notice("Reading MAIN.CNF...");
     const bool ok = read_main_cnf(bcon_reader_messages);
     popup_notice(nullptr);
     if (!ok) bail(1);
+    return true;
 }
 
 // ---- The node list -----------------------------------------------------------------------
 
+// Whether the node menu was left through a successful save: only then does
+// a new control directory of the node become the one this program works on.
+bool node_written = false;
+
+
 // Enter: the node's menu. A NODE.CNF whose number is not its place in the
 // list is corrected on disk first, so that it is saved where it belongs.
+// When the sysop saved a new control directory for the node, the files are
+// read from there on, starting with MAIN.CNF at once: the list must never
+// write this system's node list into another directory's MAIN.CNF.
 void enter_node(int index) {
     drop_copy();
     if (!read_node(index)) return;
@@ -83,8 +93,15 @@ void enter_node(int index) {
         guarded_save(write_node_cnf);
         last_read_node_num = number;
     }
+    const std::string control_before(node_cfg.ctrl_dir, strnlen(node_cfg.ctrl_dir, sizeof node_cfg.ctrl_dir));
     edit_node();
+    const std::string control_after(node_cfg.ctrl_dir, strnlen(node_cfg.ctrl_dir, sizeof node_cfg.ctrl_dir));
     free_node_cfg();
+    if (node_written && control_after != control_before) {
+        const std::string program_before = ctrl_dir_path();
+        set_ctrl_dir(control_after);
+        if (!reread_main()) set_ctrl_dir(program_before);
+    }
 }
 
 // Del: whatever line is highlighted, the last node goes. Its directory and
@@ -201,12 +218,6 @@ void edit_temp_dir() {
     std::memcpy(node_cfg.temp_dir, dir, sizeof dir);
 }
 
-// Whether the node menu was left through a successful save. The control
-// directory is edited in place (it is the one the program reads its files
-// from), so a menu left without saving puts it back: the node's file still
-// names the old one.
-bool node_written = false;
-
 bool write_edited_node() {
     node_written = write_node_cnf();
     return node_written;
@@ -284,8 +295,6 @@ void edit_nodes() {
 
 void edit_node() {
     const text_options command = {.shown = 40, .max = 50};
-    char ctrl_dir_before[sizeof ctrl_dir];
-    std::memcpy(ctrl_dir_before, ctrl_dir, sizeof ctrl_dir_before);
     node_written = false;
     run_menu({.title = format_text("Node %u Configuration", unsigned(node_cfg.node_num)),
               .mode = UI_STAY_OPEN | UI_RIGHT_ALIGN | UI_BOTTOM_ALIGN | UI_KEEP_IF_CHANGED,
@@ -312,7 +321,6 @@ void edit_node() {
                  submenu("Wait for Call Number Keys...", edit_number_keys),
                  submenu("Wait for Call Function Keys...", edit_function_keys),
              });
-    if (!node_written) std::memcpy(ctrl_dir, ctrl_dir_before, sizeof ctrl_dir_before);
 }
 
 void edit_node_toggles() {

@@ -36,7 +36,7 @@ const std::string& scratch_dir() {
 }
 
 void set_up_globals() {
-    set_field(ctrl_dir, (scratch_dir() + "/").c_str());
+    set_ctrl_dir((scratch_dir() + "/"));
     set_field(main_cfg.data_dir, (scratch_dir() + "/DATA/").c_str());
     skip_dir_checks = true;
     skip_status_update = true;

@@ -90,7 +90,7 @@ void set_up(unsigned dirs) {
         bcon_setup_screen(scratch_dir() + "/bcon");
         screen_up = true;
     }
-    set_field(ctrl_dir, (scratch_dir() + "/").c_str());
+    set_ctrl_dir((scratch_dir() + "/"));
     set_field(main_cfg.data_dir, (scratch_dir() + "/DATA/").c_str());
     std::filesystem::create_directories(files_dir());
     build_file_areas(dirs, files_dir());
@@ -214,7 +214,7 @@ BENCHMARK(BM_file_cnf_cp_sync)->Unit(benchmark::kMillisecond);
 // --write-file-cnf CTRL_DIR: the largest file areas into a BBS made by
 // mkbbs, transfer paths under its DATA directory.
 int write_for_bbs(const char* ctrl) {
-    set_field(ctrl_dir, (std::string(ctrl) + "/").c_str());
+    set_ctrl_dir((std::string(ctrl) + "/"));
     if (!read_main_cnf(bcon_reader_messages)) return 1;
     skip_dir_checks = true;
     build_file_areas(MAX_FILE_DIRS, std::string(main_cfg.data_dir) + "FILES\\");

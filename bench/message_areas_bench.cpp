@@ -89,7 +89,7 @@ void build_largest() {
 }
 
 void set_up(bool write_file) {
-    set_field(ctrl_dir, (scratch_dir() + "/").c_str());
+    set_ctrl_dir((scratch_dir() + "/"));
     set_field(main_cfg.data_dir, data_dir().c_str());
     std::filesystem::create_directories(data_dir() + "SUBS");
     skip_dir_checks = true;
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--write-largest") == 0) {
         std::string dir = argv[2];
         if (dir.empty() || dir.back() != '/') dir += '/';
-        set_field(ctrl_dir, dir.c_str());
+        set_ctrl_dir(dir);
         skip_dir_checks = true;
         skip_status_update = true;
         build_largest();

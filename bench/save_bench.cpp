@@ -42,7 +42,7 @@ void build_configuration() {
     static bool built = false;
     if (built) return;
     built = true;
-    set_field(ctrl_dir, (scratch_dir() + "/").c_str());
+    set_ctrl_dir((scratch_dir() + "/"));
     default_main_cfg();
     set_field(main_cfg.data_dir, (scratch_dir() + "/DATA/").c_str());
     default_xtrn_cfg();

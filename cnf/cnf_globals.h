@@ -1,23 +1,21 @@
 // Program-wide values that the configuration file code shares with bcon.
 // bcon sets them from its command line (and the node list sets
-// current_node_dir); the readers and writers only read them, except that
-// reading a NODE.CNF replaces the control directory.
+// current_node_dir); the readers and writers only read them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// The control directory: the same 64 bytes as ctrl_dir of node_cfg, so that
-// reading a node's NODE.CNF (or editing its control directory) moves every
-// later read and write of the other files there. Always ends in '\' or ':'
-// once bcon has set it up (empty means the current directory).
-extern char (&ctrl_dir)[64];
-
-// A control directory too long for ctrl_dir (a host path of any length named
-// on the command line), with its trailing '\'. Used in ctrl_dir's place while
-// ctrl_dir is empty, that is until a NODE.CNF read names the control
-// directory itself. Empty when unused.
-extern std::string long_ctrl_dir;
+// The control directory of the configuration being worked on: where the
+// shared files, the configuration lock and the journal are. Held once for
+// the whole program, spelled as the sysop named it (a DOS or host path,
+// relative to the current directory; messages show it so), with a '\'
+// added unless it ends in '\' or ':' (a trailing '/' becomes '\'). Empty:
+// the current directory. A node's NODE.CNF names a control directory too;
+// that is the node's own field: reading it moves nothing here (bcon's node
+// menu moves it only when the sysop saves a new one). Whatever the
+// spelling, a file is known by its resolved host path (fingerprint.h).
+void set_ctrl_dir(const std::string& path);
 
 // Asked once before the writers (or the node list) create a directory, when
 // the program could not tell that the relative paths of the configuration

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -72,10 +74,15 @@ void cnf_notice(const char* text) {
         cnf_report().notice(text);
 }
 
-std::string ctrl_dir_path() {
-    if (ctrl_dir[0] == 0 && !long_ctrl_dir.empty())
-        return long_ctrl_dir;
-    return std::string(ctrl_dir, strnlen(ctrl_dir, sizeof ctrl_dir));
+std::string normal_host_path(const std::string& host) {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(host, error);
+    if (error) path = host;
+    std::filesystem::path normal = std::filesystem::weakly_canonical(path, error);
+    if (error) normal = path.lexically_normal();
+    std::string text = normal.generic_string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
 }
 
 // ---- Opening -------------------------------------------------------------

@@ -41,9 +41,13 @@ void cnf_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 const std::string& cnf_reader_report();
 // Show a pop-up notice through the reporter (null removes it).
 void cnf_notice(const char* text);
-// The directory of the shared control files as a string (ctrl_dir, or
-// long_ctrl_dir while ctrl_dir is empty).
+// The control directory (set_ctrl_dir in cnf_globals.h), ending in '\' or
+// ':' (or empty), to which the shared files' names are appended.
 std::string ctrl_dir_path();
+// A host path made absolute against the current directory, its links
+// resolved as far as it exists and "." and ".." removed: one spelling for
+// one file, whichever path named it.
+std::string normal_host_path(const std::string& host);
 
 // ---- Opening files -------------------------------------------------------
 

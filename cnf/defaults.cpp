@@ -328,8 +328,8 @@ bool make_default_bbs(const std::string& target_dir, std::string* error) {
         *error = "cannot change to " + target + "CTRL: " + dos_last_error_text();
         return false;
     }
-    char saved_ctrl_dir[64];
-    std::memcpy(saved_ctrl_dir, ctrl_dir, sizeof saved_ctrl_dir);
+    const std::string saved_ctrl_dir = ctrl_dir_path();
+    set_ctrl_dir(".");
     const bool saved_skip = skip_dir_checks;
     const bool saved_status = skip_status_update;
     skip_dir_checks = false;
@@ -343,7 +343,7 @@ bool make_default_bbs(const std::string& target_dir, std::string* error) {
     free_xtrn_cfg();
     free_chat_cfg();
     free_node_cfg();
-    std::memcpy(ctrl_dir, saved_ctrl_dir, sizeof saved_ctrl_dir);
+    set_ctrl_dir(saved_ctrl_dir);
     skip_dir_checks = saved_skip;
     skip_status_update = saved_status;
     if (dos_chdir(previous_dir) != 0 && ok) {

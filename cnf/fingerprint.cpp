@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "cnf/cnf_io.h"
 #include "dosfs/dosfs.h"
 
 namespace {
@@ -104,15 +105,16 @@ std::map<std::string, file_fingerprint>& noted() {
     return prints;
 }
 
-// The host path, made absolute: "..\\NODE2\\NODE.CNF" names another file in
-// another directory.
+// One key per file, whatever spelling named it ("..\\CTRL\\MAIN.CNF" from
+// CTRL, a link to the directory, "/srv/bbs/CTRL/./MAIN.CNF"): the resolved
+// host directory and the name in it.
 std::string fingerprint_key(const std::string& path) {
     std::string host;
     if (!dos_host_path(path, &host)) return path;
-    if (!host.empty() && host[0] == '/') return host;
-    std::string cwd;
-    if (!dos_getcwd(&cwd) || !dos_host_path(cwd, &cwd)) return host;
-    return cwd + "/" + host;
+    const size_t slash = host.find_last_of('/');
+    if (slash == std::string::npos) return normal_host_path(".") + "/" + host;
+    const std::string dir = slash == 0 ? std::string("/") : normal_host_path(host.substr(0, slash));
+    return (dir == "/" ? dir : dir + "/") + host.substr(slash + 1);
 }
 
 }  // namespace

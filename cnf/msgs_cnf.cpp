@@ -285,13 +285,16 @@ void make_sub_dirs(msgs_config& cfg, subboard& s) {
     }
 }
 
+std::vector<status_failure> status_failures;
+
 void update_base(const std::string& base_path, uint32_t max_crcs, uint32_t max_msgs,
                  uint16_t max_age, bool only_if_changed, int line) {
     set_field(xmb_base_path, base_path.c_str());
     xmb_update_result r = xmb_update_base(max_crcs, max_msgs, max_age, only_if_changed);
-    if (r.action != XMB_ACTION_NONE)
-        cnf_report().error(writers_module, line, xmb_action_word(r.action), base_path.c_str(),
-                           static_cast<uint32_t>(r.result));
+    if (r.action == XMB_ACTION_NONE) return;
+    status_failures.push_back({base_path, xmb_action_word(r.action), r.reason});
+    cnf_report().error(writers_module, line, xmb_action_word(r.action), base_path.c_str(),
+                       static_cast<uint32_t>(r.result));
 }
 
 }  // namespace
@@ -381,8 +384,10 @@ bool write_msgs_cnf() {
         cnf_after_save(true, [] {
             for (subboard* s : msgs_cfg.subs) make_sub_dirs(msgs_cfg, *s);
         });
+    status_failures.clear();
     if (!skip_status_update)
         cnf_after_save(false, [] {
+            status_failures.clear();
             for (subboard* s : msgs_cfg.subs)
                 if (s->flags & SUB_STATUS_PENDING) update_sub_status(*s);
             update_mail_status();
@@ -421,6 +426,8 @@ std::string mail_base_path() {
 void update_sub_status(const subboard& sub) {
     update_base(sub_base_path(sub), sub.max_crcs, sub.max_msgs, sub.max_age, true, __LINE__);
 }
+
+const std::vector<status_failure>& last_status_failures() { return status_failures; }
 
 void update_mail_status() {
     update_base(mail_base_path(), msgs_cfg.mail_max_crcs, MAIL_MAX_MSGS, msgs_cfg.mail_max_age,

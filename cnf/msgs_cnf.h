@@ -219,7 +219,18 @@ size_t msgs_cnf_size(const msgs_config& cfg);
 std::string sub_base_path(const subboard& sub);
 std::string mail_base_path();
 
-// Bring one message base in line (open, create when empty, lock, compare,
-// write); failures are reported through the error box.
+// Bring one message base in line (open, create when new, lock, compare,
+// write); failures are reported through the error box, and kept for
+// last_status_failures.
 void update_sub_status(const subboard& sub);
 void update_mail_status();
+
+// A message base whose status could not be brought in line.
+struct status_failure {
+    std::string base_path;
+    std::string action;  // "opening", "creating", "locking", "reading", "writing"
+    std::string reason;  // in words (xmb_update_result::reason)
+};
+// The failures of the status updates of the last write of MSGS.CNF (for a
+// program that reports them at its end, as bcon-text import does).
+const std::vector<status_failure>& last_status_failures();

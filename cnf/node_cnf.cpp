@@ -130,11 +130,7 @@ cnf_image node_cnf_image(node_config& n) {
 
 bool read_node_cnf(const reader_messages& messages) {
     free_node_cfg();
-    // Keep the control directory until the file replaces it.
-    char saved_ctrl_dir[64];
-    std::memcpy(saved_ctrl_dir, node_cfg.ctrl_dir, sizeof saved_ctrl_dir);
     node_cfg = node_config{};
-    std::memcpy(node_cfg.ctrl_dir, saved_ctrl_dir, sizeof saved_ctrl_dir);
 
     std::string dir(current_node_dir, strnlen(current_node_dir, sizeof current_node_dir));
     cnf_reader r(messages, dir, "NODE.CNF");
@@ -143,9 +139,6 @@ bool read_node_cnf(const reader_messages& messages) {
     bool ok = read_node_fields(r, node_cfg);
     r.close();
     if (!ok) {
-        // A refused file must not send the other files' reads and writes to
-        // the control directory it names.
-        std::memcpy(node_cfg.ctrl_dir, saved_ctrl_dir, sizeof saved_ctrl_dir);
         free_node_cfg();
         return false;
     }

@@ -99,8 +99,8 @@ extern node_config node_cfg;
 constexpr unsigned NODE_CNF_FIXED_SIZE = 3459;
 constexpr unsigned NODE_CNF_RESULT_SIZE = 15;
 
-// Reads current_node_dir + "NODE.CNF" into node_cfg; its ctrl_dir becomes the
-// control directory. On failure the messages are printed and false is
+// Reads current_node_dir + "NODE.CNF" into node_cfg (its ctrl_dir is the
+// node's setting only: the program's control directory stays). On failure the messages are printed and false is
 // returned (the caller ends the program).
 bool read_node_cnf(const reader_messages& messages);
 // Writes node_cfg to NODE.CNF in the directory of node node_num (from

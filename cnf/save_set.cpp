@@ -65,13 +65,17 @@ std::vector<std::string> cnf_save_set::paths() const {
     return out;
 }
 
-std::vector<std::string> cnf_save_set::changed_on_disk() const {
+std::vector<std::string> cnf_save_set::changed_on_disk(std::vector<file_fingerprint>* found) const {
     std::vector<std::string> changed;
+    if (found) found->clear();
     for (const deferred_file& f : files_) {
         const std::string path = f.dir + f.file_name;
         file_fingerprint before;
         if (!noted_fingerprint(path, &before)) continue;
-        if (!(fingerprint_file(path) == before)) changed.push_back(path);
+        const file_fingerprint now = fingerprint_file(path);
+        if (now == before) continue;
+        changed.push_back(path);
+        if (found) found->push_back(now);
     }
     return changed;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cnf/cnf_io.h"
+#include "cnf/fingerprint.h"
 #include "dosfs/dosfs_replace.h"
 
 class cnf_save_set {
@@ -37,8 +38,10 @@ public:
     std::vector<std::string> paths() const;
     // The files of the set whose contents on disk differ from what this
     // program last read (or wrote) of them: another program changed them.
-    // Files the program never read are not counted.
-    std::vector<std::string> changed_on_disk() const;
+    // Files the program never read are not counted. With `found`, the
+    // fingerprints of those files as they are now, one per path: what a
+    // sysop who chooses to overwrite them has been shown.
+    std::vector<std::string> changed_on_disk(std::vector<file_fingerprint>* found = nullptr) const;
     // The directories the waiting work would make (nothing is made).
     std::vector<std::string> dirs_to_make() const;
     // Replaces every file, all or nothing, then does the waiting work. A

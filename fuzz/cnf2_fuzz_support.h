@@ -33,7 +33,7 @@ inline const std::string& scratch_dir() {
 // The control directory and the data directory of MAIN.CNF point into the
 // scratch directory; nothing is created on writing.
 inline void set_up_globals() {
-    set_field(ctrl_dir, (scratch_dir() + "/").c_str());
+    set_ctrl_dir(scratch_dir() + "/");
     set_field(main_cfg.data_dir, (scratch_dir() + "/DATA/").c_str());
     skip_dir_checks = true;
     skip_status_update = true;

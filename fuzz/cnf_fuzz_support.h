@@ -43,7 +43,7 @@ inline const std::string& scratch_dir() {
 }
 
 inline void set_up_globals() {
-    set_field(ctrl_dir, scratch_dir().c_str());
+    set_ctrl_dir(scratch_dir());
     set_field(current_node_dir, scratch_dir().c_str());
     last_read_node_num = 0;
     skip_dir_checks = true;

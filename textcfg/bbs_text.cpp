@@ -246,12 +246,10 @@ bool relative_dir(const std::string& dir) {
     return !dir.empty() && dir[0] != '\\' && dir[0] != '/' && dir.find(':') == std::string::npos;
 }
 
-// Moves node_cfg (just read) into the list, giving the program its own
-// control directory back.
-void take_node(bbs_images* bbs, const char saved_ctrl_dir[64]) {
+// Moves node_cfg (just read) into the list.
+void take_node(bbs_images* bbs) {
     bbs->nodes.push_back(node_cfg);
     node_cfg.results = {};
-    std::memcpy(node_cfg.ctrl_dir, saved_ctrl_dir, 64);
 }
 
 }  // namespace
@@ -264,18 +262,8 @@ bbs_images::~bbs_images() {
     for (node_config& n : nodes) free_node(n);
 }
 
-bool set_control_dir(const std::string& dir_in) {
-    std::string dir = dir_in;
-    if (!dir.empty() && dir.back() == '/') dir.back() = '\\';
-    if (dir.empty() || (dir.back() != '\\' && dir.back() != ':')) dir += '\\';
-    long_ctrl_dir.clear();
-    if (dir.size() > sizeof(ctrl_dir) - 1) {
-        // A host path of any length: used while ctrl_dir is empty.
-        ctrl_dir[0] = 0;
-        long_ctrl_dir = dir;
-        return true;
-    }
-    set_field(ctrl_dir, dir.c_str());
+bool set_control_dir(const std::string& dir) {
+    set_ctrl_dir(dir.empty() ? std::string(".") : dir);
     return true;
 }
 
@@ -316,8 +304,6 @@ void load_bbs(bbs_images* bbs, problem_list* problems, bool sizes) {
         if (sizes) check_size(shared_files[i].name, path, shared_image(i), problems);
     }
     if (!bbs->main) return;
-    char saved_ctrl_dir[64];
-    std::memcpy(saved_ctrl_dir, ctrl_dir, sizeof saved_ctrl_dir);
     for (size_t k = 0; k < main_cfg.node_dirs.count; ++k) {
         const std::string dir = dir_text(main_cfg.node_dirs[k]->path, NODE_DIR_SIZE);
         set_field(current_node_dir, dir.c_str());
@@ -328,11 +314,10 @@ void load_bbs(bbs_images* bbs, problem_list* problems, bool sizes) {
             if (p.what == "missing" && relative_dir(dir))
                 p.what += " (the directory is taken from the current directory, as bcon takes it)";
             problems->push_back(p);
-            std::memcpy(ctrl_dir, saved_ctrl_dir, sizeof saved_ctrl_dir);
             continue;
         }
         captured.clear();
-        take_node(bbs, saved_ctrl_dir);
+        take_node(bbs);
         bbs->node_dirs.push_back(dir);
         bbs->node_positions.push_back(static_cast<uint16_t>(k + 1));
         if (sizes) check_size(node_label(k), std::string(current_node_dir) + "NODE.CNF",
@@ -878,12 +863,9 @@ std::string node_dir_of(uint16_t node_num) {
 
 // Writes node n through the writer, as bcon's node list does.
 bool write_node(node_config& n) {
-    char saved_ctrl_dir[64];
-    std::memcpy(saved_ctrl_dir, ctrl_dir, sizeof saved_ctrl_dir);
     node_cfg = n;
     const bool ok = write_node_cnf();
     node_cfg.results = {};
-    std::memcpy(ctrl_dir, saved_ctrl_dir, sizeof saved_ctrl_dir);
     return ok;
 }
 
@@ -914,6 +896,11 @@ import_result import_documents(const std::vector<std::string>& paths, import_opt
         result.documents.push_back(std::move(info));
     }
     if (st.broken) return result;
+    // Every document is read to its end: only now is the disk needed.
+    if (options.documents_read && !options.documents_read()) {
+        result.stopped = true;
+        return result;
+    }
     read_other_files(st);
     std::set<std::string> from_document;
     for (int i = 0; i < 5; ++i)
@@ -971,6 +958,15 @@ import_result import_documents(const std::vector<std::string>& paths, import_opt
     if (!set.commit()) {
         save_failed(&result, "the configuration");
         result.written.clear();
+        return result;
+    }
+    if (st.parts.shared[1]) {
+        for (const status_failure& f : last_status_failures()) {
+            problem p;
+            p.file = dos_display_path(f.base_path);
+            p.what = "message base status not brought in line (" + f.action + "): " + f.reason;
+            result.after_save.push_back(p);
+        }
     }
     return result;
 }

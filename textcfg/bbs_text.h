@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,8 @@ struct bbs_images {
     ~bbs_images();
 };
 
-// The control directory as bcon's command line takes it: a trailing '/'
-// becomes '\', and a '\' is added unless it ends in '\' or ':'. A directory
-// longer than the 63 characters of ctrl_dir is kept in long_ctrl_dir.
-// Always true.
+// The control directory as bcon's command line takes it (set_ctrl_dir; an
+// empty one is the current directory). Always true.
 bool set_control_dir(const std::string& dir);
 
 // Reads every file with the readers. Missing, unreadable and damaged files
@@ -87,6 +86,11 @@ struct import_options {
     bool dry_run = false;    // check and tell what would be written, write nothing
     bool write_all = false;  // write the files of the document even when unchanged
     bool force = false;      // overwrite files changed since the document was exported
+    // Called once every document has been read to its end, before anything
+    // on the disk is read: where the caller takes the configuration lock, so
+    // that a slow pipe or a FIFO never keeps it held. False stops the import
+    // there (nothing read or written; `stopped` in the result).
+    std::function<bool()> documents_read;
 };
 
 // What a document held besides the files.
@@ -101,6 +105,10 @@ struct import_result {
     problem_list problems;
     std::vector<std::string> written;    // files replaced (old contents kept as .CNB)
     std::vector<std::string> unchanged;  // files of the document that already hold it
+    bool stopped = false;                // documents_read said no
+    // What failed once the files were in place: message bases whose status
+    // could not be brought in line (file: the base; what: why).
+    problem_list after_save;
 };
 
 // Imports the documents in the files named ("-" is the standard input),

@@ -2,6 +2,7 @@
 // configuration file as JSON, checks the files, and imports JSON through the
 // writers bcon uses.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -138,8 +139,12 @@ const char* const import_help =
     "bcon-text finishes the journal). The directories the new files name are\n"
     "checked before anything is written. An export records a fingerprint of\n"
     "each file it read; a file changed since (by bcon or another import) is\n"
-    "named and nothing is written, unless --force is given. The import holds\n"
-    "the configuration lock, waiting a few seconds for another program.\n"
+    "named and nothing is written, unless --force is given. The documents are\n"
+    "read to their end first; then the import holds the configuration lock,\n"
+    "waiting a few seconds for another program. A message base whose status\n"
+    "cannot be brought in line is named with the reason (exit status 1, the\n"
+    "files stay written); a base whose header is missing or empty while it\n"
+    "holds messages is left alone, never emptied.\n"
     "\n"
     "  --dry-run    check, and tell which files would be written\n"
     "  --all        write the documents' files even when unchanged\n"
@@ -147,7 +152,8 @@ const char* const import_help =
     "  --no-dirs    do not create the directories the files name (bcon's /s)\n"
     "  --no-status  do not update the message base status headers (bcon's /h)\n"
     "\n"
-    "Exit status: 0 done; 1 a problem, or a save failed (nothing written);\n"
+    "Exit status: 0 done; 1 a problem, or a save failed (nothing written), or a\n"
+    "message base not brought in line (the files written);\n"
     "2 wrong usage; 3 another program holds the configuration lock (nothing\n"
     "written; try again later).\n";
 
@@ -183,12 +189,48 @@ bool choose_control_dir(const std::string& dir) {
     return false;
 }
 
+// What an output path names is checked before anything is written into it:
+// a symbolic link that another user made is never followed (it would hand
+// that user what is written), and when the document holds passwords, a file
+// that others may read is made readable by its owner only first (the
+// replacement keeps the mode it finds), which standard error notes. False
+// (the reason on standard error) when the file must not be written.
+bool output_is_safe(const std::string& path, bool holds_passwords) {
+    std::string host;
+    if (!dos_host_path(path, &host)) return true;  // the writer names the reason
+    while (host.size() > 1 && host.back() == '/') host.pop_back();  // the name itself, not what it leads to
+    struct stat link;
+    if (::lstat(host.c_str(), &link) != 0) return true;  // a new file: made private
+    if (S_ISLNK(link.st_mode) && link.st_uid != ::geteuid()) {
+        std::fprintf(stderr,
+                     "bcon-text: %s is a symbolic link made by another user (uid %u): not followed; remove it or "
+                     "name another file\n",
+                     host.c_str(), unsigned(link.st_uid));
+        return false;
+    }
+    struct stat target;
+    if (!holds_passwords || ::stat(host.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return true;
+    if ((target.st_mode & (S_IRWXG | S_IRWXO)) == 0) return true;
+    const mode_t tightened = target.st_mode & (S_IRWXU | S_ISUID | S_ISGID | S_ISVTX);
+    if (::chmod(host.c_str(), tightened) != 0) {
+        std::fprintf(stderr, "bcon-text: %s is readable by others (mode %04o) and cannot be made private: %s\n",
+                     host.c_str(), unsigned(target.st_mode & 07777), std::strerror(errno));
+        return false;
+    }
+    std::fprintf(stderr, "bcon-text: %s was readable by others (mode %04o): now %04o, as it holds passwords\n",
+                 host.c_str(), unsigned(target.st_mode & 07777), unsigned(tightened & 07777));
+    return true;
+}
+
 // Puts a document, as `write` hands it to the sink, in place of the file
 // through the suite's writer: the file is replaced only once the new contents
 // are complete on the disk; a new file is readable by its owner only (the
-// configuration holds passwords), an existing one keeps its owner and mode.
+// configuration holds passwords), an existing one keeps its owner and mode
+// (tightened first when it holds passwords, see output_is_safe).
 // On failure the reason is on standard error and the file is as it was.
-bool write_private_file(const std::string& path, const std::function<bool(const text_sink&)>& write) {
+bool write_private_file(const std::string& path, bool holds_passwords,
+                        const std::function<bool(const text_sink&)>& write) {
+    if (!output_is_safe(path, holds_passwords)) return false;
     dos_replacement r;
     bool ok = dos_replace_begin(r, path, "", DOS_REPLACE_PRIVATE);
     if (ok) {
@@ -263,12 +305,13 @@ int run_export(const std::vector<std::string>& args) {
         return 1;
     }
     if (!split_dir.empty()) {
+        if (!output_is_safe(split_dir, false)) return 1;
         std::error_code ec;
         std::filesystem::create_directories(split_dir, ec);
         for (const split_part& part : split_parts(bbs)) {
             const std::string path = split_dir + "/" + part.name + ".json";
             const fingerprint_map prints = read_fingerprints(bbs, part);
-            if (!write_private_file(path, [&](const text_sink& sink) {
+            if (!write_private_file(path, !redact, [&](const text_sink& sink) {
                     return export_part(bbs, part, redact, sink, &prints);
                 }))
                 return 1;
@@ -277,7 +320,7 @@ int run_export(const std::vector<std::string>& args) {
     }
     const fingerprint_map prints = read_fingerprints(bbs);
     if (output.empty()) return finish_standard_output(export_bbs(bbs, redact, stdout_sink, &prints)) ? 0 : 1;
-    return write_private_file(output, [&](const text_sink& sink) { return export_bbs(bbs, redact, sink, &prints); })
+    return write_private_file(output, !redact, [&](const text_sink& sink) { return export_bbs(bbs, redact, sink, &prints); })
                ? 0
                : 1;
 }
@@ -341,15 +384,28 @@ int run_import(const std::vector<std::string>& args) {
                                                         : "the documents to import are missing");
     if (!choose_control_dir(positional[0])) return 2;
     const std::vector<std::string> paths(positional.begin() + 1, positional.end());
+    // The documents are read to their end first: the lock is not held while
+    // a slow pipe or a FIFO keeps the import waiting for its input.
     dos_config_lock lock;
-    if (const int busy = lock_configuration(lock, "bcon-text import", LOCK_WAIT_MS)) return busy;
+    int busy = 0;
+    options.documents_read = [&] {
+        busy = lock_configuration(lock, "bcon-text import", LOCK_WAIT_MS);
+        return busy == 0;
+    };
     const import_result result = import_documents(paths, options);
+    if (result.stopped) return busy;
     print_problems(result.problems, stderr);
     const char* verb = options.dry_run ? "would write" : "written";
     for (const std::string& f : result.written) std::printf("%s: %s\n", f.c_str(), verb);
     for (const std::string& f : result.unchanged) std::printf("%s: unchanged\n", f.c_str());
     if (any_error(result.problems)) {
         std::fprintf(stderr, "bcon-text: nothing imported\n");
+        return 1;
+    }
+    if (!result.after_save.empty()) {
+        print_problems(result.after_save, stderr);
+        std::fprintf(stderr, "bcon-text: the files were written, but %zu message base%s not brought in line\n",
+                     result.after_save.size(), result.after_save.size() == 1 ? " was" : "s were");
         return 1;
     }
     return 0;

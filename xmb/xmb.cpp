@@ -242,22 +242,74 @@ const char* xmb_action_word(int action) {
     }
 }
 
+namespace {
+
+// Retry times of the header lock: while opening, and for the update.
+constexpr unsigned open_retry_seconds = 10;
+constexpr unsigned update_retry_seconds = 30;
+
+// A failure the system reported: its reason is the file layer's.
+xmb_update_result system_failure(xmb_update_result r, int action, int result) {
+    r.action = action;
+    r.result = result;
+    r.reason = dos_last_error_text();
+    return r;
+}
+
+// A failure in the base's own state: the reason given, and no older reason
+// of the file layer left to be shown with it.
+xmb_update_result base_failure(xmb_update_result r, int action, int result, const std::string& reason) {
+    dos_clear_error();
+    r.action = action;
+    r.result = result;
+    r.reason = reason;
+    return r;
+}
+
+xmb_update_result open_failure(const xmb_update_result& r, int result) {
+    switch (result) {
+    case XMB_BAD_SIGNATURE:
+        return base_failure(r, XMB_ACTION_OPEN, result,
+                            "the header file is not a message base header (no XMB signature); left as it is");
+    case XMB_OLD_VERSION:
+        return base_failure(r, XMB_ACTION_OPEN, result,
+                            "the header file is of an older version of the format; left as it is");
+    case XMB_LOCK_TIMEOUT:
+        return base_failure(r, XMB_ACTION_OPEN, result,
+                            "another program held the header lock for " + std::to_string(open_retry_seconds) +
+                                " seconds");
+    default:
+        return system_failure(r, XMB_ACTION_OPEN, result);
+    }
+}
+
+}  // namespace
+
 xmb_update_result xmb_update_base(uint32_t max_crcs, uint32_t max_msgs, uint16_t max_age,
                                   bool only_if_changed) {
-    // Retry times of the header lock: while opening, and for the update.
-    constexpr unsigned open_retry_seconds = 10;
-    constexpr unsigned update_retry_seconds = 30;
-
-    xmb_update_result r{XMB_ACTION_NONE, 0, false, false};
+    xmb_update_result r{XMB_ACTION_NONE, 0, false, false, {}};
+    const bool header_existed = dos_get_attr(base_file(".XHD")) >= 0;
     r.result = xmb_open(open_retry_seconds);
-    if (r.result != XMB_OK) {
-        r.action = XMB_ACTION_OPEN;
-        return r;
-    }
+    if (r.result != XMB_OK) return open_failure(r, r.result);
     if (xmb_header_length() == 0) {
+        const long data = dos_file_length(data_handle), index = dos_file_length(index_handle);
+        if (data != 0 || index != 0) {
+            // The empty header file this call made must not remain: the
+            // next program would take the base for a new one and empty it.
+            const bool remove_header = !header_existed && xmb_header_length() == 0;
+            xmb_close();
+            if (remove_header) dos_delete(base_file(".XHD"));
+            return base_failure(r, XMB_ACTION_CREATE, XMB_CREATE_DATA_PRESENT,
+                                std::string("the header file is ") + (header_existed ? "empty" : "missing") +
+                                    " but the base holds messages (data file " + std::to_string(data) +
+                                    " bytes, index file " + std::to_string(index) +
+                                    " bytes); left as it is: restore the header file or remove the base's files");
+        }
         r.result = xmb_create(max_crcs, max_msgs, max_age, update_retry_seconds);
-        if (r.result != 0)
-            r.action = XMB_ACTION_CREATE;
+        if (r.result == XMB_CREATE_LOCK_FAILED)
+            r = base_failure(r, XMB_ACTION_CREATE, r.result, "another program held the header lock");
+        else if (r.result != 0)
+            r = system_failure(r, XMB_ACTION_CREATE, r.result);
         else
             r.created = true;
         xmb_close();
@@ -266,15 +318,18 @@ xmb_update_result xmb_update_base(uint32_t max_crcs, uint32_t max_msgs, uint16_t
     r.result = xmb_lock_header(update_retry_seconds);
     if (r.result != 0) {
         xmb_close();
-        r.action = XMB_ACTION_LOCK;
-        return r;
+        return base_failure(r, XMB_ACTION_LOCK, r.result,
+                            "another program held the header lock for " + std::to_string(update_retry_seconds) +
+                                " seconds");
     }
     xmb_status status{};
     r.result = xmb_get_status(&status);
     if (r.result != 0) {
+        const long length = xmb_header_length();
         xmb_close();
-        r.action = XMB_ACTION_READ;
-        return r;
+        return base_failure(r, XMB_ACTION_READ, r.result,
+                            "the header file holds " + std::to_string(length) + " bytes, too few for the " +
+                                std::to_string(XMB_HEADER_LENGTH) + "-byte header; left as it is");
     }
     if (only_if_changed && status.max_msgs == max_msgs && status.max_crcs == max_crcs &&
         status.max_age == max_age) {
@@ -285,10 +340,12 @@ xmb_update_result xmb_update_base(uint32_t max_crcs, uint32_t max_msgs, uint16_t
     status.max_crcs = max_crcs;
     status.max_age = max_age;
     r.result = xmb_put_status(status);
+    if (r.result != 0) {
+        r = system_failure(r, XMB_ACTION_WRITE, r.result);
+        xmb_close();
+        return r;
+    }
     xmb_close();
-    if (r.result != 0)
-        r.action = XMB_ACTION_WRITE;
-    else
-        r.written = true;
+    r.written = true;
     return r;
 }

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Header of a base: "XMB" 0x1A, version, header length.
 inline constexpr char XMB_SIGNATURE[4] = {'X', 'M', 'B', 0x1A};
@@ -47,10 +48,14 @@ enum : int {
 };
 
 // Results of xmb_create besides 0: the lock was not obtained (1), or writing
-// the new header, cutting the files or flushing failed (2).
+// the new header, cutting the files or flushing failed (2). xmb_update_base
+// reports a third: the header file is missing or empty while the data or
+// index file holds bytes (3). Such a base holds messages whose header was
+// lost; making it a new base would empty it, so it is left alone.
 enum : int {
     XMB_CREATE_LOCK_FAILED = 1,
     XMB_CREATE_WRITE_FAILED = 2,
+    XMB_CREATE_DATA_PRESENT = 3,
 };
 
 // Base path of the base the routines work on ("C:\BBS\DATA\SUBS\GENERAL").
@@ -100,12 +105,17 @@ struct xmb_update_result {
     int result;  // the failing routine's result code
     bool created;  // a new base was made
     bool written;  // an existing status record was rewritten
+    std::string reason;  // on failure, why in words ("the header file is not a message base header ...")
 };
 
 // Open the base named by xmb_base_path, create it when its header file is
-// empty, otherwise lock the header, read the status and write the limits
-// into it (when only_if_changed is set and the status already holds the
-// limits, nothing is written). Always closes the base again.
+// missing or empty and the base holds no data (XMB_CREATE_DATA_PRESENT
+// otherwise: nothing is changed, and a header file this call made is
+// removed again), otherwise lock the header, read the status and write the
+// limits into it (when only_if_changed is set and the status already holds
+// the limits, nothing is written). Always closes the base again. A failure
+// that no system call reported clears the file layer's last error, so that
+// no older reason is shown with it.
 xmb_update_result xmb_update_base(uint32_t max_crcs, uint32_t max_msgs, uint16_t max_age,
                                   bool only_if_changed);
 

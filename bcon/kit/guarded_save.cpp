@@ -77,16 +77,18 @@ bool lock_for_reading(dos_config_lock& lock) { return take_lock(lock); }
 
 // The question is asked without the lock, so that the other programs are
 // not held up while the sysop thinks; after a Yes the save starts over and
-// asks again only if a file changed once more in the meantime.
+// asks again if a file changed once more after the question was put: a Yes
+// overwrites the versions the sysop was told about, and no other.
 save_outcome guarded_save(const std::function<bool()>& write) {
     for (;;) {
         dos_config_lock lock;
         if (!take_lock(lock)) return save_outcome::kept;
         std::vector<std::string> changed;
+        std::vector<file_fingerprint> shown;
         {
             cnf_save_set set;
             if (!write()) return save_outcome::kept;
-            changed = set.changed_on_disk();
+            changed = set.changed_on_disk(&shown);
             if (changed.empty()) return set.commit() ? save_outcome::saved : save_outcome::kept;
         }
         dos_config_lock_release(lock);
@@ -99,7 +101,6 @@ save_outcome guarded_save(const std::function<bool()>& write) {
         case 1: return save_outcome::dropped;
         default: return save_outcome::kept;
         }
-        // The versions on disk now are the ones the sysop chose to overwrite.
-        for (const std::string& path : changed) note_fingerprint(path, fingerprint_file(path));
+        for (size_t i = 0; i < changed.size(); ++i) note_fingerprint(changed[i], shown[i]);
     }
 }

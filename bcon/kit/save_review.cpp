@@ -35,14 +35,11 @@ const reader_messages quiet_messages = {"", "", "", "", ""};
 // cannot be read (then everything in memory is new).
 template <typename Config>
 bool read_from_disk(Config& global, Config* old_image, bool (*read)(const reader_messages&), void (*release)()) {
-    char saved_ctrl_dir[sizeof ctrl_dir];
-    std::memcpy(saved_ctrl_dir, ctrl_dir, sizeof saved_ctrl_dir);
     const uint16_t saved_node_num = last_read_node_num;
     std::swap(global, *old_image);  // the image in memory waits in old_image
     const bool ok = read(quiet_messages);
     if (!ok) release();
     std::swap(global, *old_image);  // back; old_image holds the file
-    std::memcpy(ctrl_dir, saved_ctrl_dir, sizeof saved_ctrl_dir);
     last_read_node_num = saved_node_num;
     return ok;
 }

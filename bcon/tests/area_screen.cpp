@@ -12,6 +12,7 @@ namespace {
 struct state_t {
     std::deque<uint16_t> script;
     std::vector<std::string> shots;
+    std::deque<std::function<void()>> actions;
     int esc_fed = 0;
     int esc_limit = 0;
     uint64_t ticks = 0;
@@ -19,9 +20,16 @@ struct state_t {
 state_t state;
 
 void take_snapshots() {
-    while (!state.script.empty() && state.script.front() == SNAPSHOT) {
-        state.shots.push_back(dump());
+    while (!state.script.empty() && (state.script.front() == SNAPSHOT || state.script.front() == RUN_ACTION)) {
+        const uint16_t code = state.script.front();
         state.script.pop_front();
+        if (code == SNAPSHOT) {
+            state.shots.push_back(dump());
+        } else if (!state.actions.empty()) {
+            const std::function<void()> run = std::move(state.actions.front());
+            state.actions.pop_front();
+            run();
+        }
     }
 }
 
@@ -75,6 +83,11 @@ void start(int esc_limit) {
 }
 
 void key(uint16_t code) { state.script.push_back(code); }
+
+void action(std::function<void()> run) {
+    state.actions.push_back(std::move(run));
+    state.script.push_back(RUN_ACTION);
+}
 
 void type(const std::string& text) {
     for (char c : text) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -32,11 +33,15 @@
 // the program asks for its next key, so a test can look at a window that is
 // closed again before the editor returns.
 constexpr uint16_t SNAPSHOT = 0xFFFE;
+// Likewise RUN_ACTION runs the next action given to script_screen::action at
+// that moment: what another program does while a question is open.
+constexpr uint16_t RUN_ACTION = 0xFFFD;
 
 namespace script_screen {
 void start(int esc_limit);          // attach it (25 rows, colour), script empty
 void key(uint16_t code);
 void type(const std::string& text);  // '\r' is Enter, '\x1b' ESC
+void action(std::function<void()> run);  // queues run and RUN_ACTION
 size_t pending();
 // The screens recorded so far, rows joined with '\n'.
 const std::vector<std::string>& shots();
@@ -134,7 +139,7 @@ protected:
         // bcon runs in the control directory; the paths in the files are
         // relative to it.
         ASSERT_EQ(dos_chdir(dir.file("BBS/CTRL")), 0);
-        set_field(ctrl_dir, "..\\CTRL\\");
+        set_ctrl_dir("..\\CTRL\\");
         changes = 0;
         window_level = 0;
         forget_fingerprints();  // a fresh area, as the top menu opens one

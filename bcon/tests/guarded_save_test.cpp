@@ -79,6 +79,41 @@ TEST_F(GuardedSave, SaveAnywayOverwritesAndKeepsTheOtherChangeInTheBackup) {
     EXPECT_EQ(script_screen::pending(), 0u);
 }
 
+// A third program's change made while "Save Anyway" is open is not the
+// version the sysop agreed to overwrite: it is named again, and either kept
+// (No) or kept in the backup (Yes).
+TEST_F(GuardedSave, AChangeMadeWhileTheQuestionIsOpenIsNamedAgain) {
+    for (const bool second_yes : {false, true}) {
+        SCOPED_TRACE(second_yes ? "second answer Yes" : "second answer No");
+        reload();
+        change_behind("MAIN.CNF", 'Z');
+        std::string third;
+        set_field(main_cfg.location, "Mine");
+        changes = 1;
+        keys({KEY_HOME_CODE, KEY_ENTER_CODE, KEY_ENTER_CODE});  // Save Changes: Yes; the message
+        script_screen::action([&] {
+            change_behind("MAIN.CNF", 'Q');
+            third = file_bytes("MAIN.CNF");
+        });
+        keys({KEY_HOME_CODE, KEY_ENTER_CODE});  // Save Anyway: Yes
+        snapshot();
+        keys({KEY_ENTER_CODE});
+        answer_save(second_yes);  // Save Anyway, once more
+        EXPECT_TRUE(leave_area(write_main_cnf));
+        ASSERT_EQ(script_screen::shots().size(), 1u);
+        EXPECT_TRUE(shows(script_screen::shots()[0], CHANGED_MAIN)) << script_screen::shots()[0];
+        ASSERT_FALSE(third.empty());
+        if (second_yes) {
+            EXPECT_EQ(file_bytes("MAIN.CNB"), third) << "the version seen last is the backup";
+            EXPECT_NE(file_bytes("MAIN.CNF").find("Mine"), std::string::npos);
+        } else {
+            EXPECT_EQ(file_bytes("MAIN.CNF"), third);
+        }
+        EXPECT_EQ(script_screen::pending(), 0u);
+        script_screen::start(40);
+    }
+}
+
 TEST_F(GuardedSave, EscOnTheQuestionKeepsTheEditsAndWritesNothing) {
     change_behind("MAIN.CNF", 'Z');
     const std::string theirs = file_bytes("MAIN.CNF");
@@ -174,6 +209,63 @@ TEST_F(GuardedSave, TheNodeListsImmediateWriteAsksTooAndNoLeavesTheListAsTheFile
     EXPECT_EQ(main_cfg.bbs_name[0], 'Z');  // read again: the list shows the file as it is
     EXPECT_EQ(file_bytes("MAIN.CNF")[0], 'Z');
 }
+
+// However the control directory was named, reading a NODE.CNF (whose own
+// control directory reads "..\\CTRL\\") must not hide another program's
+// change of MAIN.CNF from the node list's immediate writes.
+struct node_list_write_case {
+    const char* what;
+    const char* spelling;  // the control directory as named, from BBS/CTRL ("" for the absolute path)
+    bool insert;           // else delete, after entering node 1
+};
+void PrintTo(const node_list_write_case& c, std::ostream* os) { *os << c.what; }
+
+class NodeListLostUpdate : public GuardedSave, public ::testing::WithParamInterface<node_list_write_case> {};
+
+TEST_P(NodeListLostUpdate, AsksSaveAnywayAndNoKeepsTheOtherChange) {
+    const node_list_write_case& c = GetParam();
+    ASSERT_EQ(dos_mkdir(dir.file("BBS/NODE2")), 0);
+    set_field(list_append(main_cfg.node_dirs)->path, "..\\NODE2\\");
+    ASSERT_TRUE(write_main_cnf());
+    default_node_cfg();
+    node_cfg.node_num = 2;
+    ASSERT_TRUE(write_node_cnf());
+    free_node_cfg();
+    ASSERT_EQ(::symlink(dir.file("BBS").c_str(), dir.file("LINKED").c_str()), 0);
+    set_ctrl_dir(c.spelling[0] ? std::string(c.spelling) : dir.file("BBS/CTRL"));
+    reload();
+    ASSERT_EQ(main_cfg.node_dirs.count, 2);
+    change_behind("MAIN.CNF", 'Z');
+    if (c.insert) {
+        keys({KEY_INS_CODE, KEY_ENTER_CODE});  // node 3 at the path offered
+    } else {
+        keys({KEY_HOME_CODE, KEY_ENTER_CODE, KEY_ESC_CODE});  // node 1's menu reads its NODE.CNF
+        keys({KEY_DEL_CODE, KEY_HOME_CODE, KEY_ENTER_CODE});  // Delete Node 2: Yes
+    }
+    snapshot();
+    keys({KEY_ENTER_CODE});
+    snapshot();
+    keys({KEY_END_CODE, KEY_ENTER_CODE, KEY_ESC_CODE});  // Save Anyway: No
+    edit_nodes();
+    ASSERT_EQ(script_screen::shots().size(), 2u);
+    EXPECT_TRUE(shows(script_screen::shots()[0], CHANGED_MAIN)) << script_screen::shots()[0];
+    EXPECT_TRUE(shows(script_screen::shots()[1], "Save Anyway")) << script_screen::shots()[1];
+    EXPECT_EQ(file_bytes("MAIN.CNF")[0], 'Z');
+    EXPECT_EQ(main_cfg.node_dirs.count, 2);
+    EXPECT_EQ(main_cfg.bbs_name[0], 'Z');
+    EXPECT_EQ(script_screen::pending(), 0u);
+}
+
+const node_list_write_case NODE_LIST_WRITE_CASES[] = {
+    {"insert_absolute", "", true},
+    {"delete_absolute", "", false},
+    {"insert_dot", ".", true},
+    {"delete_dot", ".", false},
+    {"insert_through_a_link", "../../LINKED/CTRL/", true},
+    {"delete_through_a_link", "../../LINKED/CTRL/", false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, NodeListLostUpdate, ::testing::ValuesIn(NODE_LIST_WRITE_CASES),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // "Nodes": the node list with its immediate writes (insert, delete, paste),
 // the node-number correction, the node menu and its sub-menus, and the
-// control directory that moves where the files are read.
+// control directory that, once saved, moves where the files are read.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -391,9 +391,9 @@ TEST_F(NodeMenu, ControlDirectoryMovesWhereTheFilesAreRead) {
     ASSERT_EQ(dos_mkdir(dir.file("BBS/ALT")), 0);
     ASSERT_EQ(dos_mkdir(dir.file("BBS/ALT/CTRL")), 0);
     set_field(main_cfg.bbs_name, "Alternative");
-    set_field(ctrl_dir, "..\\ALT\\CTRL\\");
+    set_ctrl_dir("..\\ALT\\CTRL\\");
     ASSERT_TRUE(write_main_cnf());
-    set_field(ctrl_dir, "..\\CTRL\\");
+    set_ctrl_dir("..\\CTRL\\");
     reload();
 
     open_node_menu();
@@ -406,7 +406,8 @@ TEST_F(NodeMenu, ControlDirectoryMovesWhereTheFilesAreRead) {
     run();
     ASSERT_EQ(script_screen::shots().size(), 1u);
     EXPECT_TRUE(shows(script_screen::shots()[0], "Control Dir Parent: ..")) << script_screen::shots()[0];
-    EXPECT_STREQ(ctrl_dir, "..\\ALT\\CTRL\\");
+    EXPECT_EQ(ctrl_dir_path(), "..\\ALT\\CTRL\\");
+    EXPECT_STREQ(main_cfg.bbs_name, "Alternative") << "the list shows the MAIN.CNF found there";
     EXPECT_EQ(text_at(node_bytes(1), 431, 64), "..\\ALT\\CTRL\\");
     free_xtrn_cfg();
     free_main_cfg();
@@ -415,7 +416,7 @@ TEST_F(NodeMenu, ControlDirectoryMovesWhereTheFilesAreRead) {
 }
 
 TEST_F(NodeMenu, AControlDirectoryNotSavedDoesNotMoveTheFiles) {
-    set_field(ctrl_dir, "..\\CTRL\\");
+    set_ctrl_dir("..\\CTRL\\");
     reload();
     open_node_menu();
     pick(8);
@@ -423,8 +424,9 @@ TEST_F(NodeMenu, AControlDirectoryNotSavedDoesNotMoveTheFiles) {
     type("..\\NOWHERE\r");
     keys({KEY_ESC_CODE});
     leave_menu_and_list(false);
+    const std::string before = ctrl_dir_path();
     run();
-    EXPECT_STREQ(ctrl_dir, "..\\CTRL\\");
+    EXPECT_EQ(ctrl_dir_path(), before);
     EXPECT_FALSE(path_exists(node_file(1, "NODE.CNB"))) << "nothing written";
     free_xtrn_cfg();
     free_main_cfg();

@@ -55,7 +55,7 @@ protected:
         headless_start(25, true);
         headless_set_exhausted_esc_limit(20);
         bcon_setup_screen(dir.file("bin/bcon"));
-        set_field(ctrl_dir, (dir.path + "/").c_str());
+        set_ctrl_dir((dir.path + "/"));
         changes = 0;
     }
 };
@@ -341,12 +341,7 @@ protected:
 
     // Writes the five shared configuration files as empty images.
     void write_empty_configs() {
-        if (ctrl.size() < sizeof ctrl_dir) {
-            set_field(ctrl_dir, ctrl.c_str());
-        } else {
-            ctrl_dir[0] = 0;
-            long_ctrl_dir = ctrl;
-        }
+        set_ctrl_dir(ctrl);
         // The empty images name no data directory: without these switches
         // directories and the e-mail base would be made in the current one.
         skip_dir_checks = true;
@@ -362,8 +357,7 @@ protected:
         ASSERT_TRUE(write_xtrn_cnf());
         skip_dir_checks = false;
         skip_status_update = false;
-        ctrl_dir[0] = 0;
-        long_ctrl_dir.clear();
+        set_ctrl_dir("");
     }
 };
 
@@ -439,14 +433,14 @@ TEST_F(WholeProgram, TheReasonOfAFailedReadIsLeftOnStandardError) {
 TEST_F(WholeProgram, TheDamageAFailedReadFoundIsLeftOnStandardError) {
     write_empty_configs();
     // MAIN.CNF that names no node at all.
-    set_field(ctrl_dir, ctrl.c_str());
+    set_ctrl_dir(ctrl);
     ASSERT_TRUE(read_main_cnf(bcon_reader_messages));
     list_free(main_cfg.node_dirs);
     skip_dir_checks = true;
     ASSERT_TRUE(write_main_cnf());
     skip_dir_checks = false;
     free_main_cfg();
-    ctrl_dir[0] = 0;
+    set_ctrl_dir("");
     script = {KEY_HOME_CODE, KEY_DOWN_CODE, KEY_ENTER_CODE, ' '};  // System reads MAIN.CNF
     EXPECT_EXIT(run_bcon({ctrl.c_str()}), ::testing::ExitedWithCode(1),
                 "\nbcon: ERROR: Offset [0-9]+ in MAIN\\.CNF\n"

@@ -80,7 +80,7 @@ void cnf_fixture::SetUp() {
     ASSERT_LT(dir_.size(), 60u);
     recorded = recorded_reports{};
     cnf_set_reporter(&recording_reporter);
-    set_field(ctrl_dir, dir_.c_str());
+    set_ctrl_dir(dir_);
     current_node_dir[0] = '\0';
     last_read_node_num = 0;
     skip_dir_checks = false;

@@ -46,7 +46,7 @@ protected:
     // paths in the files resolve inside the tree.
     void enter_ctrl() {
         ASSERT_EQ(dos_chdir(path("BBS\\CTRL")), 0);
-        set_field(ctrl_dir, "..\\CTRL\\");
+        set_ctrl_dir("..\\CTRL\\");
     }
     std::string previous_cwd_;
 };
@@ -95,7 +95,7 @@ TEST_F(DefaultBbs, SettingsReadBack) {
     set_field(current_node_dir, "..\\NODE1\\");
     ASSERT_TRUE(read_node_cnf(test_reader_messages)) << reports().printed;
     EXPECT_EQ(node_cfg.node_num, 1);
-    EXPECT_STREQ(ctrl_dir, "..\\CTRL\\");
+    EXPECT_STREQ(node_cfg.ctrl_dir, "..\\CTRL\\");
     EXPECT_STREQ(node_cfg.temp_dir, "TEMP\\");
     EXPECT_EQ(node_cfg.results.count, 10);
 
@@ -229,7 +229,7 @@ TEST_F(DefaultBbs, SampleDoorsListedOnRequest) {
     ASSERT_TRUE(made) << error;
     EXPECT_EQ(read_file("DOORS/CTRL/XTRN.CNF").size(), 10u + 107 + 2 * 352);
     ASSERT_EQ(dos_chdir(path("DOORS\\CTRL")), 0);
-    set_field(ctrl_dir, "..\\CTRL\\");
+    set_ctrl_dir("..\\CTRL\\");
     ASSERT_TRUE(read_xtrn_cnf(test_reader_messages));
     ASSERT_EQ(xtrn_cfg.programs.count, 2);
     const struct {

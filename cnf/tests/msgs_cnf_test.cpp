@@ -860,6 +860,33 @@ TEST_F(MsgsCnf, ShortHeaderIsReportedAsReading) {
     EXPECT_EQ(read_host_file(host("DATA/SUBS/SHORT.XHD")), (bytes{'X', 'M', 'B'}));
 }
 
+// bcon's save reports a base that holds messages without a header as a
+// failure to create it, leaves every file of it alone, and keeps the
+// failure for a program that reports at its end.
+TEST_F(MsgsCnf, MessagesWithoutAHeaderAreReportedAndNeverEmptied) {
+    fs::create_directories(host("DATA/SUBS"));
+    write_host_file(host("DATA/SUBS/LOST.XDT"), bytes(50000, 0x44));
+    write_host_file(host("DATA/SUBS/LOST.XID"), bytes(4000, 0x49));
+    subboard s = make_sub(0, "LOST");
+    s.flags |= SUB_STATUS_PENDING;
+    add(msgs_cfg.subs, s);
+    skip_dir_checks = true;
+    ASSERT_TRUE(write_msgs_cnf());
+    ASSERT_EQ(log().errors.size(), 1u);
+    EXPECT_EQ(log().errors[0].action, "creating");
+    EXPECT_EQ(log().errors[0].access, 3ul);  // XMB_CREATE_DATA_PRESENT
+    EXPECT_EQ(read_host_file(host("DATA/SUBS/LOST.XDT")), bytes(50000, 0x44));
+    EXPECT_EQ(read_host_file(host("DATA/SUBS/LOST.XID")), bytes(4000, 0x49));
+    EXPECT_FALSE(fs::exists(host("DATA/SUBS/LOST.XHD")));
+    ASSERT_EQ(last_status_failures().size(), 1u);
+    EXPECT_EQ(last_status_failures()[0].base_path, "T:\\DATA\\SUBS\\LOST");
+    EXPECT_NE(last_status_failures()[0].reason.find("holds messages"), std::string::npos);
+    // The next write starts a new list: the e-mail base alone, made new.
+    list_free(msgs_cfg.subs);
+    ASSERT_TRUE(write_msgs_cnf());
+    EXPECT_TRUE(last_status_failures().empty());
+}
+
 // ---- Saving ---------------------------------------------------------------
 
 TEST_F(MsgsCnf, BackupHoldsTheFileFromBeforeEachSave) {

@@ -105,7 +105,7 @@ protected:
         std::filesystem::create_directories(root + "/CTRL");
         std::filesystem::create_directories(root + "/DATA");
         setenv("BRINDLE_DRIVES", ("T=" + root).c_str(), 1);
-        set_field(ctrl_dir, "T:\\CTRL\\");
+        set_ctrl_dir("T:\\CTRL\\");
         main_cfg = main_config{};
         set_field(main_cfg.data_dir, "T:\\DATA\\");
         skip_dir_checks = false;

@@ -1,9 +1,12 @@
 // NODE.CNF byte for byte: layout, result codes, checks, truncation, the
 // shared control directory and where the file is written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cnf/tests/test_messages.h"
 #include "cnf/cnf_globals.h"
+#include "cnf/fingerprint.h"
 #include "cnf/main_cnf.h"
 #include "cnf/node_cnf.h"
 #include "cnf/tests/cnf_test_util.h"
@@ -187,16 +190,41 @@ TEST_F(NodeCnf, Corrections) {
     }
 }
 
-TEST_F(NodeCnf, ReadingReplacesTheControlDirectory) {
+TEST_F(NodeCnf, ReadingLeavesTheProgramsControlDirectory) {
+    const std::string before = ctrl_dir_path();
     node_layout l;
     l.ctrl_dir = "..\\OTHER\\";
     write_file("NODE.CNF", node_bytes(l));
     ASSERT_TRUE(read());
-    EXPECT_STREQ(ctrl_dir, "..\\OTHER\\");
-    EXPECT_EQ(ctrl_dir_path(), "..\\OTHER\\");
-    // Editing the node's control directory moves the shared one too.
+    EXPECT_STREQ(node_cfg.ctrl_dir, "..\\OTHER\\");
+    EXPECT_EQ(ctrl_dir_path(), before);
+    // Editing the node's field is the node's business only.
     set_field(node_cfg.ctrl_dir, "D:\\CTRL\\");
-    EXPECT_STREQ(ctrl_dir, "D:\\CTRL\\");
+    EXPECT_EQ(ctrl_dir_path(), before);
+}
+
+// What a reader noted of a file is found again under any spelling of it:
+// relative or absolute, through "..", through a link to its directory, in
+// another case.
+TEST_F(NodeCnf, AFingerprintIsFoundUnderEverySpellingOfItsFile) {
+    ASSERT_EQ(mkdir((host_dir_ + "CTRL").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((host_dir_ + "CTRL").c_str(), (host_dir_ + "LINK").c_str()), 0);
+    write_file("CTRL\\MAIN.CNF", {1, 2, 3});
+    std::string cwd;
+    ASSERT_TRUE(dos_getcwd(&cwd));
+    ASSERT_EQ(dos_chdir(dir() + "CTRL"), 0);
+    forget_fingerprints();
+    note_fingerprint(host_dir_ + "CTRL/MAIN.CNF", fingerprint_bytes("\1\2\3", 3));
+    for (const char* spelling : {"MAIN.CNF", ".\\MAIN.CNF", "..\\CTRL\\MAIN.CNF", "..\\LINK\\MAIN.CNF",
+                                 "..\\CTRL\\..\\CTRL\\main.cnf", "../LINK/./MAIN.CNF"}) {
+        file_fingerprint found;
+        EXPECT_TRUE(noted_fingerprint(spelling, &found)) << spelling;
+        EXPECT_TRUE(found == fingerprint_file(spelling)) << spelling;
+    }
+    file_fingerprint none;
+    EXPECT_FALSE(noted_fingerprint("..\\MAIN.CNF", &none)) << "another file";
+    ASSERT_EQ(dos_chdir(cwd), 0);
+    forget_fingerprints();
 }
 
 TEST_F(NodeCnf, DamagedContentsChecks) {

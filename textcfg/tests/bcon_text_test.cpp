@@ -1,6 +1,7 @@
 // bcon-text: text codec, export/import round trips, check and refused imports.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -466,13 +467,10 @@ void write_all_files(const std::vector<node_config*>& nodes) {
     ASSERT_TRUE(write_file_cnf());
     ASSERT_TRUE(write_xtrn_cnf());
     ASSERT_TRUE(write_chat_cnf());
-    char saved[64];
-    std::memcpy(saved, ctrl_dir, sizeof saved);
     for (node_config* n : nodes) {
         node_cfg = *n;
         bool ok = write_node_cnf();
         node_cfg.results = {};
-        std::memcpy(ctrl_dir, saved, sizeof saved);
         ASSERT_TRUE(ok);
     }
 }
@@ -623,6 +621,86 @@ int run_tool(const std::string& args, std::string* out, const std::string& input
 }
 
 }  // namespace
+
+static unsigned mode_of(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0;
+}
+
+// An export holding passwords ends up readable by its owner only, whether it
+// is new or replaces a file others could read (which is said).
+TEST_F(bbs_test, ExportsHoldingPasswordsAreReadableByTheirOwnerOnly) {
+    make_demo();
+    const std::string file = root_ + "/bbs.json", parts = root_ + "/parts";
+    std::string out;
+    write_host(file, file_bytes{'{', '}'});
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    EXPECT_EQ(run_tool("export -o " + file + " .", &out), 0) << out;
+    EXPECT_EQ(mode_of(file), 0600u);
+    EXPECT_NE(out.find("was readable by others (mode 0644): now 0600"), std::string::npos) << out;
+    EXPECT_NE(read_host(file).size(), 2u) << "the export is written";
+
+    EXPECT_EQ(run_tool("export --split " + parts + " .", &out), 0) << out;
+    ASSERT_EQ(::chmod((parts + "/MAIN.json").c_str(), 0664), 0);
+    ASSERT_EQ(::chmod((parts + "/NODE1.json").c_str(), 0604), 0);
+    EXPECT_EQ(run_tool("export --split " + parts + " .", &out), 0) << out;
+    for (const auto& entry : fs::directory_iterator(parts))
+        EXPECT_EQ(mode_of(entry.path().string()), 0600u) << entry.path();
+    EXPECT_NE(out.find("MAIN.json was readable by others (mode 0664)"), std::string::npos) << out;
+    EXPECT_NE(out.find("NODE1.json was readable by others (mode 0604)"), std::string::npos) << out;
+
+    // Without passwords the mode found is kept, and nothing is said.
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    EXPECT_EQ(run_tool("export --redact -o " + file + " .", &out), 0) << out;
+    EXPECT_EQ(mode_of(file), 0644u);
+    EXPECT_EQ(out, "");
+}
+
+// Root exporting into a directory others can write (as /tmp) follows no
+// symbolic link another user put there: that user's file would receive the
+// passwords. The caller's own link is followed.
+TEST_F(bbs_test, AnExportFollowsNoLinkOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
+    make_demo();
+    const std::string shared = root_ + "/shared", victim = root_ + "/victim";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    write_host(victim, file_bytes{'m', 'i', 'n', 'e'});
+    ASSERT_EQ(::chown(victim.c_str(), 4000, 4000), 0);
+    const unsigned victim_mode = mode_of(victim);
+    struct case_row {
+        const char* what;
+        std::string link;
+        std::string args;
+    } rows[] = {
+        {"-o", shared + "/out.json", "export -o " + shared + "/out.json ."},
+        {"--split part", shared + "/parts/MAIN.json", "export --split " + shared + "/parts ."},
+        {"--split directory", shared + "/linked", "export --split " + shared + "/linked ."},
+    };
+    ASSERT_EQ(::mkdir((shared + "/parts").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((shared + "/parts").c_str(), 01777), 0);
+    for (const case_row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(::symlink(victim.c_str(), r.link.c_str()), 0);
+        ASSERT_EQ(::lchown(r.link.c_str(), 4000, 4000), 0);
+        std::string out;
+        EXPECT_EQ(run_tool(r.args, &out), 1) << out;
+        EXPECT_NE(out.find("is a symbolic link made by another user (uid 4000): not followed"), std::string::npos)
+            << out;
+        EXPECT_EQ(read_host(victim), (file_bytes{'m', 'i', 'n', 'e'}));
+        EXPECT_EQ(mode_of(victim), victim_mode);
+        ASSERT_EQ(::unlink(r.link.c_str()), 0);
+    }
+    // The caller's own link is the caller's choice: followed, the file made private.
+    const std::string own = root_ + "/own.json";
+    write_host(own, file_bytes{'{', '}'});
+    ASSERT_EQ(::chmod(own.c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(own.c_str(), (shared + "/own").c_str()), 0);
+    std::string out;
+    EXPECT_EQ(run_tool("export -o " + shared + "/own .", &out), 0) << out;
+    EXPECT_EQ(mode_of(own), 0600u);
+    EXPECT_TRUE(fs::is_symlink(shared + "/own"));
+}
 
 TEST_F(bbs_test, TheProgramsExitStatusTellsWhatHappened) {
     make_demo();

@@ -2,12 +2,15 @@
 // export, the check of the directories a document needs, the configuration
 // lock. Each refused import writes nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "cnf/cnf_globals.h"
@@ -237,6 +240,120 @@ TEST_F(import_guard_test, the_program_waits_for_the_lock_then_says_who_holds_it_
     EXPECT_EQ(run_tool("import . ../doc.json", &out), 0) << out;
     EXPECT_NE(out.find("MAIN.CNF: written"), std::string::npos) << out;
     for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+}
+
+bool write_all(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// The document comes first, the lock after: while an import waits for a slow
+// pipe, every other program can take the lock.
+TEST_F(import_guard_test, an_import_waiting_for_its_document_holds_no_lock) {
+    std::string out;
+    ASSERT_EQ(run_tool("export -o ../doc.json .", &out), 0) << out;
+    json doc = json::parse(std::ifstream("../doc.json"));
+    doc["MAIN.CNF"]["location"] = "Slow Town";
+    const std::string text = doc.dump(2);
+
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(input[0], 0);
+        ::close(input[0]);
+        ::close(input[1]);
+        ::execl(BCON_TEXT_BIN, "bcon-text", "import", ".", "-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::signal(SIGPIPE, SIG_IGN);
+    // More blank space than a pipe holds: once it is written, the import is
+    // reading its document, and then waits for the rest.
+    ASSERT_TRUE(write_all(input[1], std::string(1 << 20, ' ')));
+    {
+        dos_config_lock lock;
+        EXPECT_EQ(dos_config_lock_take(lock, ".", "bcon", 0), DOS_LOCK_HELD) << "the import holds the lock";
+    }
+    ASSERT_TRUE(write_all(input[1], text));
+    ::close(input[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::signal(SIGPIPE, SIG_DFL);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream main_cnf("MAIN.CNF", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(main_cnf)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("Slow Town"), std::string::npos);
+}
+
+// A message base whose status cannot be brought in line is named with the
+// reason and makes the exit status 1; the configuration files are written
+// all the same (they are whole and right), and no base is ever emptied.
+TEST_F(import_guard_test, a_message_base_not_brought_in_line_is_named_and_fails_the_import) {
+    std::string out;
+    ASSERT_EQ(run_tool("export -o ../doc.json .", &out), 0) << out;
+    json doc = json::parse(std::ifstream("../doc.json"));
+    const std::string data = root_ + "/bbs/DATA/";
+    struct base_case {
+        const char* what;
+        std::function<void()> plant;
+        const char* reason;
+    } cases[] = {
+        {"bad signature", [&] { std::ofstream(data + "MAIL.XHD") << std::string(32, 'Z'); },
+         "not a message base header (no XMB signature)"},
+        {"short header", [&] { std::ofstream(data + "MAIL.XHD") << "XMB"; }, "holds 3 bytes, too few"},
+        {"older version",
+         [&] { std::ofstream(data + "MAIL.XHD") << std::string("XMB\x1a\x01\x01\x20\x00", 8) << std::string(24, '\0'); },
+         "older version"},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo((data + "MAIL.XHD").c_str(), 0600), 0); }, "MAIL.XHD"},
+        {"directory", [&] { fs::create_directories(data + "MAIL.XHD"); }, "MAIL.XHD"},
+        {"messages without a header",
+         [&] {
+             std::ofstream(data + "MAIL.XDT") << std::string(50000, 'm');
+             std::ofstream(data + "MAIL.XID") << std::string(4000, 'i');
+         },
+         "the header file is missing but the base holds messages (data file 50000 bytes, index file 4000 bytes)"},
+    };
+    int age = 40;
+    for (const base_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* ext : {".XHD", ".XDT", ".XID", ".XDA", ".XHA", ".XCH"}) fs::remove_all(data + "MAIL" + ext);
+        c.plant();
+        const snapshot planted = [&] {
+            snapshot s;
+            for (const auto& e : fs::directory_iterator(data))
+                if (e.path().filename().string().rfind("MAIL.", 0) == 0)
+                    s[e.path().filename().string()] = e.is_regular_file() ? std::to_string(e.file_size()) : "<other>";
+            return s;
+        }();
+        doc["MSGS.CNF"]["mail_max_age"] = ++age;
+        std::ofstream("../doc.json") << doc.dump(2);
+        EXPECT_EQ(run_tool("import --force . ../doc.json", &out), 1) << out;
+        EXPECT_NE(out.find("MSGS.CNF: written"), std::string::npos) << out;
+        EXPECT_NE(out.find("DATA\\MAIL: message base status not brought in line"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+        EXPECT_NE(out.find("the files were written, but 1 message base was not brought in line"), std::string::npos)
+            << out;
+        snapshot after;
+        for (const auto& e : fs::directory_iterator(data))
+            if (e.path().filename().string().rfind("MAIL.", 0) == 0)
+                after[e.path().filename().string()] = e.is_regular_file() ? std::to_string(e.file_size()) : "<other>";
+        for (const auto& [name, what] : planted) EXPECT_EQ(after[name], what) << name << ": left as it was";
+        for (const auto& [name, what] : after)
+            EXPECT_TRUE(planted.count(name) || what == "0") << name << ": only empty files are made";
+    }
+    // A new base (no messages at all) is still made.
+    for (const char* ext : {".XHD", ".XDT", ".XID"}) fs::remove_all(data + "MAIL" + ext);
+    doc["MSGS.CNF"]["mail_max_age"] = ++age;
+    std::ofstream("../doc.json") << doc.dump(2);
+    EXPECT_EQ(run_tool("import --force . ../doc.json", &out), 0) << out;
+    EXPECT_EQ(fs::file_size(data + "MAIL.XHD"), 32u);
 }
 
 }  // namespace

@@ -80,9 +80,10 @@ protected:
 };
 
 TEST_F(XmbTest, NewBaseIsCreatedWithTheLimits) {
-    // Leftovers of an earlier base of the same name are removed or emptied.
-    write_file(file(".XDT"), bytes(100, 0x55));
-    write_file(file(".XID"), bytes(40, 0x55));
+    // Leftovers of an earlier base of the same name that hold no message
+    // are removed or emptied.
+    write_file(file(".XDT"), bytes());
+    write_file(file(".XID"), bytes());
     write_file(file(".XDA"), bytes(10, 1));
     write_file(file(".XHA"), bytes(10, 1));
     write_file(file(".XCH"), bytes(10, 1));
@@ -96,6 +97,46 @@ TEST_F(XmbTest, NewBaseIsCreatedWithTheLimits) {
     EXPECT_FALSE(exists(".XDA"));
     EXPECT_FALSE(exists(".XHA"));
     EXPECT_FALSE(exists(".XCH"));
+}
+
+// A base whose header file is missing or empty but whose data or index file
+// holds bytes has lost its header, not its messages: making it a new base
+// would empty it. It is left exactly as found (no header file is left
+// behind where there was none) and the reason names the sizes.
+TEST_F(XmbTest, AHeaderlessBaseHoldingMessagesIsLeftAlone) {
+    struct headerless_case {
+        const char* what;
+        bool header_present;  // an empty header file (else none)
+        size_t data, index;
+    } cases[] = {
+        {"missing header, data and index", false, 50000, 4000},
+        {"empty header, data and index", true, 50000, 4000},
+        {"missing header, data only", false, 50000, 0},
+        {"empty header, index only", true, 0, 4000},
+    };
+    for (const headerless_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (c.header_present) write_file(file(".XHD"), bytes());
+        write_file(file(".XDT"), bytes(c.data, 0x44));
+        write_file(file(".XID"), bytes(c.index, 0x49));
+        write_file(file(".XCH"), bytes(3, 0x33));
+        const xmb_update_result r = xmb_update_base(200, 500, 60, true);
+        EXPECT_EQ(r.action, XMB_ACTION_CREATE);
+        EXPECT_EQ(r.result, XMB_CREATE_DATA_PRESENT);
+        EXPECT_FALSE(r.created);
+        EXPECT_NE(r.reason.find("data file " + std::to_string(c.data) + " bytes, index file " +
+                                std::to_string(c.index) + " bytes"),
+                  std::string::npos)
+            << r.reason;
+        EXPECT_NE(r.reason.find(c.header_present ? "is empty" : "is missing"), std::string::npos) << r.reason;
+        EXPECT_EQ(read_file(file(".XDT")), bytes(c.data, 0x44));
+        EXPECT_EQ(read_file(file(".XID")), bytes(c.index, 0x49));
+        EXPECT_TRUE(exists(".XCH"));
+        EXPECT_EQ(exists(".XHD"), c.header_present);
+        EXPECT_EQ(dos_last_error(), DOS_OK) << "no older reason is shown with it";
+    }
 }
 
 TEST_F(XmbTest, OpenCreatesTheThreeFilesOfAMissingBase) {
@@ -132,6 +173,7 @@ TEST_P(XmbUpdateTest, StatusIsBroughtInLine) {
     EXPECT_EQ(r.result, c.result);
     EXPECT_EQ(r.written, c.written);
     EXPECT_FALSE(r.created);
+    EXPECT_EQ(r.reason.empty(), c.action == XMB_ACTION_NONE) << "every failure says why: " << r.reason;
     EXPECT_EQ(read_file(file(".XHD")), c.header_after.empty() ? c.header_before : c.header_after);
     // An update never touches the messages.
     EXPECT_EQ(read_file(file(".XDT")), bytes(7, 0x33));
@@ -203,6 +245,7 @@ TEST_F(XmbTest, OpenFailuresCloseWhatWasOpened) {
         xmb_update_result r = xmb_update_base(1, 2, 3, true);
         EXPECT_EQ(r.action, XMB_ACTION_OPEN);
         EXPECT_EQ(r.result, c.result);
+        EXPECT_NE(r.reason.find("directory"), std::string::npos) << r.reason;
     }
 }
 
