@@ -36,11 +36,18 @@ bool take_lock(dos_config_lock& lock) {
         return false;
     }
     case DOS_LOCK_UNSUPPORTED:
-    case DOS_LOCK_FAILED:
         if (!told_no_locks) {
             told_no_locks = true;
             set_help("BCON", 92);
             show_message("No file locks in the control directory: going on without");
+        }
+        break;
+    case DOS_LOCK_FAILED:
+        // The lock file cannot be opened or made (a permission refusal,
+        // most often): its reason, once, and on without the lock.
+        if (!told_no_locks) {
+            told_no_locks = true;
+            show_long_message("Going on without the configuration lock: " + dos_last_error_text());
         }
         break;
     }
