@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace dosfs_detail {
@@ -142,7 +143,8 @@ std::string permission_denied_text(const std::string& dos_path, const std::strin
     std::string absolute = host;
     if (absolute.empty() || absolute[0] != '/') {
         std::vector<char> buf(4096);
-        if (::getcwd(buf.data(), buf.size()) != nullptr) absolute = std::string(buf.data()) + "/" + absolute;
+        if (::getcwd(buf.data(), buf.size()) != nullptr)
+            absolute = std::filesystem::path(std::string(buf.data()) + "/" + absolute).lexically_normal().string();
     }
     // The refusing entry: the file itself when it can be seen, otherwise the
     // first directory on the way to it that may not be searched.
