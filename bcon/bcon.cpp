@@ -205,7 +205,11 @@ std::string find_help_dir(const std::string& program_path) {
 namespace {
 
 void report_notice(const char* text) { popup_notice(text); }
-void report_print(const char* text) { lputs(text); }
+// The file code's console text is not written over the screen at the
+// cursor, where it stayed on the backdrop unreadable: a failed read shows it
+// in the box bail opens (cnf_reader_report), a failed save has the error box
+// with its reason.
+void report_print(const char*) {}
 // The file code reports right after the failure, so the file layer's last
 // error is its reason; the box shows the part after the path ("No space left
 // on device"), as the object line names the path already.
@@ -277,6 +281,14 @@ int bcon_main(int argc, const char* const* argv, const bcon_start& start) {
     if (parsed == command_line_result::usage) {
         print_stdout(bcon_usage_text);
         return 0;
+    }
+    // A mistyped or missing control directory is named before any screen is
+    // drawn, in one plain line.
+    const std::string problem =
+        ctrl_dir_problem(options.ctrl_dir, ctrl_dir_shown(argc > 1 ? argv[1] : current_dir), "bcon /srv/bbs/CTRL");
+    if (!problem.empty()) {
+        std::fprintf(stderr, "bcon: %s\n", problem.c_str());
+        return 1;
     }
     const start_place place = choose_start_place(options.ctrl_dir);
     set_ctrl_dir(place.ctrl_dir.empty() ? place.long_ctrl_dir : place.ctrl_dir);

@@ -85,12 +85,61 @@ std::string normal_host_path(const std::string& host) {
     return text;
 }
 
+// ---- The control directory -------------------------------------------------
+
+std::string ctrl_dir_shown(const std::string& dir) {
+    std::string shown = dir;
+    const bool drive = shown.size() >= 2 && shown[1] == ':';
+    if (!drive)
+        for (char& c : shown)
+            if (c == '\\') c = '/';
+    const size_t root = drive ? 3 : 1;
+    while (shown.size() > root && (shown.back() == '/' || shown.back() == '\\'))
+        shown.pop_back();
+    return shown;
+}
+
+std::string ctrl_dir_problem(const std::string& dir, const std::string& shown, const char* example) {
+    std::string base = dir;
+    if (!base.empty() && base.back() != '\\' && base.back() != '/' && base.back() != ':')
+        base += '\\';
+    const std::string main_cnf = base + "MAIN.CNF";
+    const int attr = dos_get_attr(dir.empty() ? "." : dir);
+    if (attr < 0) {
+        const int error = dos_last_error();
+        if (error == DOS_ERR_FILE_NOT_FOUND || error == DOS_ERR_PATH_NOT_FOUND)
+            return shown + ": no such directory";
+        // A directory on the way that may not be searched: a failed open
+        // names it, with its owner and mode.
+        if (error == DOS_ERR_ACCESS_DENIED) {
+            const int handle = dos_open(main_cnf, DOS_O_RDONLY, DOS_SH_DENY_NONE);
+            if (handle >= 0)
+                dos_close(handle);
+        }
+        return dos_last_error_text();
+    }
+    if ((attr & DOS_A_SUBDIR) == 0)
+        return shown + ": not a directory";
+    if (!example)
+        return std::string();
+    const int handle = dos_open(main_cnf, DOS_O_RDONLY, DOS_SH_DENY_NONE);
+    if (handle >= 0) {
+        dos_close(handle);
+        return std::string();
+    }
+    if (dos_last_error() == DOS_ERR_FILE_NOT_FOUND)
+        return shown + ": no MAIN.CNF here; give the BBS's control directory, e.g. " + example;
+    return dos_last_error_text();
+}
+
 // ---- Opening -------------------------------------------------------------
 
 int nopen(const std::string& path, unsigned access) {
     dos_share share = access == DOS_O_RDONLY ? DOS_SH_DENY_WRITE : DOS_SH_DENY_ALL;
     int handle = dos_open(path, access, share);
-    for (int retry = 0; handle < 0 && dos_last_error() == DOS_ERR_ACCESS_DENIED; ++retry) {
+    // Only a file held by another program is waited for; a permission
+    // refusal is reported at once, with its reason in dos_last_error_text.
+    for (int retry = 0; handle < 0 && dos_last_error_held(); ++retry) {
         if (retry == NOPEN_RETRIES) {
             cnf_printf("\a\r\nNOPEN: ACCESS DENIED\r\n\a");
             return -1;
@@ -385,7 +434,7 @@ bool holds_password(const char* file_name) {
 // dos_replace_begin, retried like nopen while another program holds the file.
 bool begin_save(dos_replacement& r, const std::string& path, const std::string& backup, unsigned flags) {
     bool begun = dos_replace_begin(r, path, backup, flags);
-    for (int retry = 0; !begun && dos_last_error() == DOS_ERR_ACCESS_DENIED; ++retry) {
+    for (int retry = 0; !begun && dos_last_error_held(); ++retry) {
         if (retry == NOPEN_RETRIES) {
             cnf_printf("\a\r\nNOPEN: ACCESS DENIED\r\n\a");
             return false;

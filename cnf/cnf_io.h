@@ -49,6 +49,20 @@ std::string ctrl_dir_path();
 // one file, whichever path named it.
 std::string normal_host_path(const std::string& host);
 
+// Why dir (a control directory, DOS or host path, with or without its
+// trailing separator) cannot be worked on, in the one wording every program
+// of the suite uses after "program: ": "<shown>: no such directory",
+// "<shown>: not a directory", the permission refusal ("Permission denied:
+// /srv/bbs/CTRL (owner bbs, mode 0700; you are uid 1001)") or the reason of
+// an unmapped drive. With example (a command line such as "bcon
+// /srv/bbs/CTRL"), a MAIN.CNF that can be read is needed too: "<shown>: no
+// MAIN.CNF here; give the BBS's control directory, e.g. <example>". Empty
+// when nothing is wrong. shown: the directory as the user named it.
+std::string ctrl_dir_problem(const std::string& dir, const std::string& shown, const char* example);
+// A directory as messages name it: host separators, no trailing separator
+// (except for a root).
+std::string ctrl_dir_shown(const std::string& dir);
+
 // ---- Opening files -------------------------------------------------------
 
 // Access values of the writers: write-only, create and truncate.
@@ -56,7 +70,7 @@ constexpr unsigned CNF_WRITE_ACCESS = DOS_O_WRONLY | DOS_O_CREAT | DOS_O_TRUNC; 
 
 // Open a file by handle. Sharing: deny-write when access is exactly read-only,
 // deny-all otherwise. While the open fails because another program holds the
-// file, it is retried up to 500 more times with a short pause between the
+// file (dos_last_error_held; never for a permission refusal), it is retried up to 500 more times with a short pause between the
 // attempts (the loop bridges a collision of about a second); after the last
 // one "\a\r\nNOPEN: ACCESS DENIED\r\n\a" is printed. Returns the handle or -1.
 int nopen(const std::string& path, unsigned access);

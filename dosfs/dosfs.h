@@ -65,6 +65,13 @@ enum dos_error : int {
 std::string dos_display_path(const std::string& path);
 
 int dos_last_error();
+// The last failure is DOS_ERR_ACCESS_DENIED because another program holds
+// the file (a sharing conflict), which ends when that program lets go: the
+// only access denial worth retrying. A permission refusal of the host is
+// DOS_ERR_ACCESS_DENIED too, but reported at once with its owner and mode
+// ("Permission denied: /srv/bbs/CTRL/MAIN.CNF (owner bbs, mode 0600; you are
+// uid 1001)").
+bool dos_last_error_held();
 // Human-readable text of the last failure, including the path or drive it
 // concerns ("drive Q: is not mapped in BRINDLE_DRIVES (path Q:\BBS\CTRL\)").
 const std::string& dos_last_error_text();

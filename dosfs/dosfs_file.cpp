@@ -86,7 +86,8 @@ short share_lock_type(dos_share share) {
 }
 
 // A directory, device, named pipe or socket where a file was to be opened.
-void refuse_non_regular(const std::string& path, const struct stat& st) {
+void refuse_non_regular(const std::string& dos_path, const struct stat& st) {
+    const std::string path = dos_display_path(dos_path);
     if (S_ISDIR(st.st_mode))
         set_error(DOS_ERR_NOT_REGULAR_FILE, path + " is a directory");
     else if (S_ISFIFO(st.st_mode))
@@ -155,6 +156,8 @@ int dos_open(const std::string& path, unsigned access, dos_share share) {
             set_error(DOS_ERR_PATH_NOT_FOUND, "cannot open " + dos_display_path(path) + ": the directory does not exist");
         else if (::stat(r.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             refuse_non_regular(path, st);  // a directory opened for writing, a pipe without reader
+        else if (err == EACCES || err == EPERM)
+            set_error(DOS_ERR_ACCESS_DENIED, permission_denied_text(path, r.host));
         else
             set_errno_error(err, DOS_ERR_ACCESS_DENIED, "cannot open", path);
         return -1;
@@ -179,7 +182,7 @@ int dos_open(const std::string& path, unsigned access, dos_share share) {
         const int err = errno;
         ::close(fd);
         if (err == EAGAIN || err == EACCES)
-            set_error(DOS_ERR_ACCESS_DENIED, "cannot open " + dos_display_path(path) + ": it is in use by another program (sharing conflict)");
+            set_held_error("cannot open " + dos_display_path(path) + ": it is in use by another program (sharing conflict)");
         else
             set_errno_error(err, DOS_ERR_ACCESS_DENIED, "cannot lock", path);
         return -1;

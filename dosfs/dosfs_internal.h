@@ -12,6 +12,13 @@ namespace dosfs_detail {
 
 // Record a failure: the DOS error number and a readable text.
 void set_error(int dos_err, const std::string& text);
+// Record DOS_ERR_ACCESS_DENIED for a file another program holds (a sharing
+// conflict): the one access denial that waiting can end.
+void set_held_error(const std::string& text);
+// The text of a permission refusal (EACCES/EPERM) of a host path: "Permission
+// denied: /srv/bbs/CTRL/MAIN.CNF (owner bbs, mode 0600; you are uid 1001)",
+// naming the directory instead when one on the way may not be searched.
+std::string permission_denied_text(const std::string& dos_path, const std::string& host);
 // Record a failure from a host errno: "<what> <dos_path>: <strerror>".
 // `fallback` is the DOS error used for errnos without a closer match.
 void set_errno_error(int err, int fallback, const std::string& what, const std::string& dos_path);

@@ -3,13 +3,18 @@
 #include "dosfs/dosfs_internal.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 namespace dosfs_detail {
 
@@ -17,6 +22,8 @@ namespace {
 
 thread_local int last_error = DOS_OK;
 thread_local std::string last_error_text;
+// The last DOS_ERR_ACCESS_DENIED came from another program holding the file.
+thread_local bool last_error_held = false;
 
 const char* const drive_variable = "BRINDLE_DRIVES";
 
@@ -124,6 +131,45 @@ bool find_component(const std::string& dir, const std::string& name, std::string
 void set_error(int dos_err, const std::string& text) {
     last_error = dos_err;
     last_error_text = text;
+    last_error_held = false;
+}
+
+void set_held_error(const std::string& text) {
+    set_error(DOS_ERR_ACCESS_DENIED, text);
+    last_error_held = true;
+}
+
+std::string permission_denied_text(const std::string& dos_path, const std::string& host) {
+    std::string absolute = host;
+    if (absolute.empty() || absolute[0] != '/') {
+        std::vector<char> buf(4096);
+        if (::getcwd(buf.data(), buf.size()) != nullptr)
+            absolute = std::filesystem::path(std::string(buf.data()) + "/" + absolute).lexically_normal().string();
+    }
+    // The refusing entry: the file itself when it can be seen, otherwise the
+    // first directory on the way to it that may not be searched.
+    struct stat st;
+    std::string refusing;
+    if (::stat(host.c_str(), &st) == 0) {
+        refusing = absolute == host ? dos_display_path(dos_path) : absolute;
+    } else {
+        for (size_t slash = absolute.find('/', 1); ; slash = absolute.find('/', slash + 1)) {
+            const std::string dir = slash == std::string::npos ? absolute : absolute.substr(0, slash);
+            if (::stat(dir.c_str(), &st) != 0) break;
+            if (S_ISDIR(st.st_mode) && ::faccessat(AT_FDCWD, dir.c_str(), X_OK, AT_EACCESS) != 0) {
+                refusing = dir;
+                break;
+            }
+            if (slash == std::string::npos) break;
+        }
+        if (refusing.empty()) return "Permission denied: " + dos_display_path(dos_path);
+    }
+    const struct passwd* owner = ::getpwuid(st.st_uid);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    return "Permission denied: " + refusing + " (owner " +
+           (owner ? std::string(owner->pw_name) : std::to_string(st.st_uid)) + ", mode " + mode +
+           "; you are uid " + std::to_string(::geteuid()) + ")";
 }
 
 int dos_error_from_errno(int err, int fallback) {
@@ -252,6 +298,8 @@ std::string dos_display_path(const std::string& path) {
 }
 
 int dos_last_error() { return last_error; }
+
+bool dos_last_error_held() { return last_error == DOS_ERR_ACCESS_DENIED && last_error_held; }
 
 const std::string& dos_last_error_text() { return last_error_text; }
 

@@ -341,7 +341,11 @@ int hold_target(const std::string& host, const std::string& dos_path) {
         fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        set_errno_error(errno, DOS_ERR_ACCESS_DENIED, "cannot open", dos_path);
+        const int err = errno;
+        if (err == EACCES || err == EPERM)
+            set_error(DOS_ERR_ACCESS_DENIED, permission_denied_text(dos_path, host));
+        else
+            set_errno_error(err, DOS_ERR_ACCESS_DENIED, "cannot open", dos_path);
         return -1;
     }
     struct flock fl {};
@@ -351,8 +355,7 @@ int hold_target(const std::string& host, const std::string& dos_path) {
         const int err = errno;
         ::close(fd);
         if (err == EAGAIN || err == EACCES)
-            set_error(DOS_ERR_ACCESS_DENIED,
-                      "cannot open " + dos_path + ": it is in use by another program (sharing conflict)");
+            set_held_error("cannot open " + dos_path + ": it is in use by another program (sharing conflict)");
         else
             set_errno_error(err, DOS_ERR_ACCESS_DENIED, "cannot lock", dos_path);
         return -1;

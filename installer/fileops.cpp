@@ -43,9 +43,9 @@ int open_retry(const std::string& path, unsigned access) {
     const bool read_only = (access & (DOS_O_WRONLY | DOS_O_RDWR)) == 0;
     const dos_share share = read_only ? DOS_SH_DENY_WRITE : DOS_SH_DENY_ALL;
     int handle = dos_open(path, access, share);
-    for (int retry = 0; handle < 0 && dos_last_error() == DOS_ERR_ACCESS_DENIED && retry < 100; ++retry)
+    for (int retry = 0; handle < 0 && dos_last_error_held() && retry < 100; ++retry)
         handle = dos_open(path, access, share);
-    if (handle < 0 && dos_last_error() == DOS_ERR_ACCESS_DENIED) lputs("\a\r\nNOPEN: ACCESS DENIED\r\n\a");
+    if (handle < 0 && dos_last_error_held()) lputs("\a\r\nNOPEN: ACCESS DENIED\r\n\a");
     return handle;
 }
 

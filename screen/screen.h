@@ -42,6 +42,12 @@ struct screen_cell {
 // a one-line reason in *why when there is no usable terminal (not a tty, no
 // TERM, or initialisation failed). Rows = the terminal's rows within 25..50.
 bool screen_start_terminal(const char** why);
+// While the terminal is too small to show the screen, ESC and Ctrl-C end
+// the program from the "Terminal too small" message only when this returns
+// true (null, the default: always). A program with unsaved edits says false,
+// and the message then says that the edits are kept and waits for a larger
+// terminal.
+void screen_set_quit_check(bool (*nothing_unsaved)());
 // Restore the terminal. Safe to call when nothing was started.
 void screen_stop();
 bool screen_started();

@@ -18,13 +18,15 @@
 //
 // Size: the model should have the terminal's rows within 25..50
 // (term_fit_rows); the interface library takes that count when it can lay
-// out its windows anew. The 80 columns are centred in a wider terminal. A
-// terminal lower than the model shows the part of it around the cursor: on
-// 24 rows, normally rows 1-24, so the bottom key line is the row left out.
-// While the terminal is narrower than 80 columns or lower than 24 rows, a
-// centred message asks for a larger window and keys are dropped, except ESC
-// and Ctrl-C, which end the program there (exit code 1, the reason on
-// standard error); a resize that makes room again redraws the whole screen.
+// out its windows anew. The 80 columns are centred in a wider terminal, the
+// 50 rows in a higher one. A terminal lower than the model shows the part of
+// it around the cursor: on 24 rows, normally rows 1-24, so the bottom key
+// line is the row left out. While the terminal is narrower than 80 columns or
+// lower than 24 rows, a centred message asks for a larger window and keys are
+// not acted on (the message counts them), except ESC and Ctrl-C, which end
+// the program there when nothing unsaved would be lost (exit code 1, the
+// reason on standard error); a resize that makes room again redraws the
+// whole screen.
 //
 // Pasting: where the terminal offers bracketed paste it is switched on, and
 // the characters between the markers are queued as pasted keys through the
@@ -48,6 +50,7 @@
 #include <cwchar>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "screen/attr_style.h"
 #include "screen/backend.h"
@@ -79,6 +82,7 @@ struct terminal_state {
     bool size_unseen = false;  // the size changed and no wait has reported it yet
     bool clear_below = false;  // the model lost rows: clear what lies below it at the next update
     bool suspended = false;  // lent to a child program
+    int keys_ignored = 0;    // keys typed while the terminal was too small
 
     term_output out;         // what the terminal shows, and the bytes to send
 
@@ -279,6 +283,10 @@ void place_cursor() {
     output_cursor(term.out, hidden, start * 2 <= end, row, col);
 }
 
+// Whether the view moved so that the old picture is not covered by the new
+// one (a centred screen moved up or down): the terminal is cleared first.
+bool view_leaves_old_rows(int old_top, int new_top) { return old_top != new_top && (old_top < 0 || new_top < 0); }
+
 // The first model row the terminal shows. A terminal at least as high as the
 // model shows all of it. A lower one shows the top (on 24 rows everything but
 // the bottom key line), unless the editing cursor lies below that: then the
@@ -286,6 +294,9 @@ void place_cursor() {
 // an edit stays in view while the model waits to follow a shrunk terminal.
 int view_top() {
     const int rows = screen_rows();
+    // Higher than any screen: the screen's rows centred, as its columns are
+    // (a negative first row: model row 0 lies that far down the terminal).
+    if (term.term_rows > SCREEN_MAX_ROWS) return -((term.term_rows - SCREEN_MAX_ROWS) / 2);
     if (term.term_rows >= rows) return 0;
     int col = 0, row = 0;
     screen_get_cursor(&col, &row);
@@ -299,21 +310,45 @@ int shown_model_rows() {
     return rows < term.term_rows ? rows : term.term_rows;
 }
 
+// Whether ESC may end the program from the "Terminal too small" message:
+// only when nothing unsaved would be lost (set by the interface library).
+bool (*nothing_unsaved)() = nullptr;
+
+bool may_quit_while_too_small() { return nothing_unsaved == nullptr || nothing_unsaved(); }
+
+// The lines of the message, each broken at blanks to fit the terminal.
+std::vector<std::string> fit_lines(const std::vector<std::string>& texts, int cols) {
+    std::vector<std::string> lines;
+    for (std::string rest : texts) {
+        while (static_cast<int>(rest.size()) > cols && cols > 0) {
+            size_t cut = rest.rfind(' ', static_cast<size_t>(cols));
+            if (cut == std::string::npos || cut == 0) cut = static_cast<size_t>(cols);
+            lines.push_back(rest.substr(0, cut));
+            rest.erase(0, cut);
+            while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        }
+        lines.push_back(rest);
+    }
+    return lines;
+}
+
 void show_too_small_message() {
     output_clear(term.out);
-    char need[64], have[64];
-    std::snprintf(need, sizeof need, "need %dx%d,", SCREEN_COLS, SCREEN_MIN_TERMINAL_ROWS);
-    std::snprintf(have, sizeof have, "have %dx%d", term.term_cols, term.term_rows);
-    std::string line = std::string("Terminal too small: ") + need + " " + have;
-    std::string lines[4] = {line, "ESC quits"};
-    int count = 2;
-    if (static_cast<int>(line.size()) > term.term_cols) {
-        lines[0] = "Terminal too small:";
-        lines[1] = need;
-        lines[2] = have;
-        lines[3] = "ESC quits";
-        count = 4;
-    }
+    char size[96];
+    std::snprintf(size, sizeof size, "Terminal too small: need %dx%d, have %dx%d", SCREEN_COLS,
+                  SCREEN_MIN_TERMINAL_ROWS, term.term_cols, term.term_rows);
+    // Keys typed here are not acted on (the screen they would act on is not
+    // seen); the message says so and counts them.
+    std::string ignored = "Keys are ignored until it is larger";
+    if (term.keys_ignored > 0)
+        ignored += " (" + std::to_string(term.keys_ignored) + " so far)";
+    std::vector<std::string> texts;
+    if (may_quit_while_too_small())
+        texts = {size, "ESC quits", ignored};
+    else
+        texts = {size, "Edits not saved yet are kept:", "make the terminal larger to go on.", ignored};
+    const std::vector<std::string> lines = fit_lines(texts, term.term_cols);
+    const int count = static_cast<int>(lines.size());
     int top = (term.term_rows - count) / 2;
     for (int i = 0; i < count; ++i) {
         int width = static_cast<int>(lines[i].size());
@@ -336,6 +371,7 @@ void term_refresh() {
         const int top = view_top();
         if (top != term.out.row_offset) {
             // The view moved: every row the terminal shows is another one.
+            if (view_leaves_old_rows(term.out.row_offset, top)) output_clear(term.out);
             term.out.row_offset = top;
             repaint_model();
         } else {
@@ -356,6 +392,7 @@ void term_refresh() {
 void apply_terminal_size(int rows, int cols, bool clear_first) {
     const bool was_too_small = term.too_small;
     const int old_offset = term.out.col_offset;
+    const int old_top = term.out.row_offset;
     if (rows != term.term_rows || cols != term.term_cols) term.size_unseen = true;
     term.term_rows = rows;
     term.term_cols = cols;
@@ -363,6 +400,7 @@ void apply_terminal_size(int rows, int cols, bool clear_first) {
     term.out.term_cols = cols;
     term.out.row = term.out.col = -1;
     term.too_small = cols < SCREEN_COLS || rows < SCREEN_MIN_TERMINAL_ROWS;
+    if (!term.too_small) term.keys_ignored = 0;
     if (term.too_small) {
         term.out.col_offset = term.out.row_offset = 0;
         show_too_small_message();
@@ -370,7 +408,8 @@ void apply_terminal_size(int rows, int cols, bool clear_first) {
         term.out.col_offset = (cols - SCREEN_COLS) / 2;
         term.out.row_offset = view_top();
         // What lies left of the screen is only cleared by clearing it all.
-        if (clear_first || was_too_small || term.out.col_offset != old_offset) {
+        if (clear_first || was_too_small || term.out.col_offset != old_offset ||
+            view_leaves_old_rows(old_top, term.out.row_offset)) {
             clear_first = true;
             output_clear(term.out);
         }
@@ -458,12 +497,19 @@ void handle_mouse(const mouse_report& m) {
     }
 }
 
-// ESC or Ctrl-C on the "Terminal too small" screen ends the program:
-// the terminal is restored, the reason goes to standard error, exit code 1.
-// Other keys are dropped there.
+// ESC or Ctrl-C on the "Terminal too small" screen ends the program when
+// nothing unsaved would be lost: the terminal is restored, the reason goes to
+// standard error, exit code 1. Other keys, and ESC while edits are unsaved,
+// are counted on the message and not acted on.
 void leave_if_asked_while_too_small(uint16_t key) {
     const bool ctrl_c = (key & 0xFF) == 0x03;
-    if (key != KEY_ESC_CODE && !ctrl_c) return;
+    if ((key != KEY_ESC_CODE && !ctrl_c) || !may_quit_while_too_small()) {
+        ++term.keys_ignored;
+        if (key == KEY_ESC_CODE || ctrl_c) term.out.buf += '\a';
+        show_too_small_message();
+        flush_output();
+        return;
+    }
     char reason[160];
     std::snprintf(reason, sizeof reason, "terminal too small (need %dx%d, have %dx%d)", SCREEN_COLS,
                   SCREEN_MIN_TERMINAL_ROWS, term.term_cols, term.term_rows);
@@ -713,6 +759,8 @@ void stop_at_exit() {
 
 }  // namespace
 
+void screen_set_quit_check(bool (*nothing_unsaved_now)()) { nothing_unsaved = nothing_unsaved_now; }
+
 bool screen_start_terminal(const char** why) {
     static const char* ignored_reason;
     if (why == nullptr) why = &ignored_reason;
@@ -764,6 +812,10 @@ bool screen_start_terminal(const char** why) {
 
     const char* codeset = nl_langinfo(CODESET);
     caps_from_terminfo(term.out.caps);
+    // NO_COLOR set and not empty (the common convention): the monochrome
+    // look, as on a terminal without colour.
+    const char* no_color = getenv("NO_COLOR");
+    if (no_color != nullptr && *no_color != '\0') term.out.caps.depth = colour_depth::mono;
     output_build_glyphs(term.out, codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0);
     term.mouse_present = capability("kmous") != nullptr;
     learn_terminfo_keys();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # bcon and the installer in terminals of every common size (tmux):
-#  - 80x24: everything but the bottom key line shows; a menu, an edit, a save;
+#  - 80x24: everything but the bottom key line shows, the title line names
+#    F1 and ESC; a menu, an edit, a save;
 #    the installer's menu, its target path field and a whole installation;
 #  - 132x43: the 80 columns centred, the screen 43 rows high;
 #  - 50 rows shrunk to 25 and grown back in the middle of an edit: the edit
@@ -35,7 +36,9 @@ tmux_start 80 24 "cd '$ctrl' && '$bcon' ."
 tmux_wait_for "Text File Sections"
 [ "$(tmux_screen | wc -l)" -eq 24 ] || fail "the pane is not 24 rows"
 screen_line 1 | grep -q "Brindlemar Configuration" || fail "no title line at 80x24"
-tmux_screen | grep -qF "F1 Help" && fail "the key line shows at 80x24 (it is the row left out)"
+# The key line is the row left out; the title line names F1 and ESC instead.
+screen_line 1 | grep -qF "F1 Help  ESC Exit" || fail "the title line names no key at 80x24: $(screen_line 1)"
+[ "$(tmux_screen | grep -cF "F1 Help")" -eq 1 ] || fail "the key line shows at 80x24 (it is the row left out)"
 tmux_keys Home S y Enter
 tmux_wait_for "System Configuration"
 tmux_wait_for "Quick-Validation Values..."

@@ -70,10 +70,16 @@ problem read_failure(const std::string& file, const std::string& path) {
     p.file = file;
     std::string text = captured;
     captured.clear();
-    if (text.find("\x01open") != std::string::npos) {
-        p.what = file_exists(path) ? "cannot be opened: " + dos_last_error_text() : "missing";
+    const size_t open_at = text.find("\x01open\n");
+    if (open_at != std::string::npos) {
+        // The reader's reason follows its open line.
+        const std::string reason = trimmed(text.substr(open_at + 6));
         if (text.find("ACCESS DENIED") != std::string::npos)
             p.what = "cannot be opened: held by another program";
+        else if (reason.rfind("Permission denied", 0) == 0)
+            p.what = reason;  // names the file or directory, its owner and mode
+        else
+            p.what = file_exists(path) ? "cannot be opened: " + reason : "missing";
         return p;
     }
     size_t at = text.find("\x01offset ");
@@ -274,14 +280,12 @@ namespace {
 // The control directory itself, named when it is not there (rather than
 // each file of it as missing).
 bool control_dir_present(problem_list* problems) {
-    std::string dir = ctrl_dir_path();
-    if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':') dir.pop_back();
-    const int attr = dos_get_attr(dir);
-    if (attr >= 0 && (attr & DOS_A_SUBDIR)) return true;
+    const std::string shown = ctrl_dir_shown(ctrl_dir_path());
+    const std::string text = ctrl_dir_problem(ctrl_dir_path(), shown, nullptr);
+    if (text.empty()) return true;
     problem p;
-    p.file = ctrl_dir_path();
-    p.what = attr < 0 ? "the control directory does not exist (" + dos_last_error_text() + ")"
-                      : "is not a directory (the control directory must be one)";
+    p.file = shown;
+    p.what = text.rfind(shown + ": ", 0) == 0 ? text.substr(shown.size() + 2) : text;
     problems->push_back(p);
     return false;
 }

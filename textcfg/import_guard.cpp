@@ -10,6 +10,11 @@
 
 int lock_configuration(dos_config_lock& lock, const char* program, int wait_ms) {
     const std::string dir = ctrl_dir_path();
+    const std::string problem = ctrl_dir_problem(dir, ctrl_dir_shown(dir), nullptr);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "bcon-text: %s\n", problem.c_str());
+        return 1;
+    }
     switch (dos_config_lock_take(lock, dir, program, wait_ms)) {
     case DOS_LOCK_HELD: break;
     case DOS_LOCK_BUSY:

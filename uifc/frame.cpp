@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "uifc/uifc.h"
 #include "dosfs/dosfs.h"
@@ -133,6 +134,9 @@ void ui_init()
         std::exit(1);
     }
 
+    // A terminal too small to show the screen may be left with ESC only
+    // while no edit waits to be saved.
+    screen_set_quit_check([] { return changes == 0; });
     mouse_present = screen_mouse_present();
     mouse_show();
     cursor_shape(CURSOR_HIDDEN);
@@ -233,16 +237,55 @@ std::string clock_text(time_t t)
     return text;
 }
 
+namespace {
+
+constexpr int CLOCK_COL = 54;
+
+// The terminal does not show the bottom key line (a 24-row terminal shows
+// the title line and the work area of a 25-row screen).
+bool key_line_hidden() { return screen_shown_rows() <= last_row; }
+
+// "12:00 pm": the time alone, beside the keys.
+std::string short_clock_text(time_t t)
+{
+    const std::string full = clock_text(t);
+    return full.size() > 8 ? full.substr(full.size() - 8) : full;
+}
+
+// Where the key line is not shown, the title line names the two keys that
+// always work, F1 and ESC, in the key line's colours, and the time.
+void draw_title_keys(time_t now)
+{
+    const uint8_t key_attr = title_attr();
+    const uint8_t label_attr = make_attr(0, colour_inactive);
+    int col = put_text(CLOCK_COL, 0, "F1 ", key_attr);
+    col = put_text(col, 0, "Help  ", label_attr);
+    col = put_text(col, 0, "ESC ", key_attr);
+    col = put_text(col, 0, "Exit ", label_attr);
+    put_text(col, 0, short_clock_text(now).c_str(), title_attr());
+}
+
+bool clock_with_keys = false;  // the title line shows the keys with the time
+
+}  // namespace
+
 void clock_refresh()
 {
     // Redrawn when the minute shown changes, so the clock is never a minute
-    // behind, and at most once a minute however often it is called.
+    // behind, and at most once a minute however often it is called; at once
+    // when the key line goes out of view or comes back.
     const time_t now = screen_time();
-    if (clock_drawn && now / 60 == clock_last / 60)
+    const bool with_keys = key_line_hidden();
+    if (clock_drawn && now / 60 == clock_last / 60 && with_keys == clock_with_keys)
         return;
-    put_text(54, 0, clock_text(now).c_str(), title_attr());
+    clear_row(0, CLOCK_COL, title_attr());
+    if (with_keys)
+        draw_title_keys(now);
+    else
+        put_text(CLOCK_COL, 0, clock_text(now).c_str(), title_attr());
     clock_last = now;
     clock_drawn = true;
+    clock_with_keys = with_keys;
 }
 
 void paint_backdrop(int left, int top, int right, int bottom)

@@ -165,7 +165,12 @@ void draw_caption_row(uint8_t* row_cells, uint8_t left, int lead, const char* ca
     put(right);
 }
 
-void build_window(uint8_t* window)
+// The lower border's caption: what dismisses the window, and in an input
+// field the editing keys that are named nowhere else on the screen.
+constexpr const char* DISMISS_CAPTION = " Hit any key to continue ";
+constexpr const char* FIELD_CAPTION = " Ctrl-X empties  Ctrl-Y cuts  Ins insert/overwrite  Any key goes on ";
+
+void build_window(uint8_t* window, const char* caption = DISMISS_CAPTION)
 {
     const uint8_t attr = make_attr(colour_high, colour_back);
     for (int i = 0; i < HELP_WIDTH * HELP_HEIGHT; i++) {
@@ -177,8 +182,9 @@ void build_window(uint8_t* window)
         window[(row * HELP_WIDTH) * 2] = 0xB3;
         window[(row * HELP_WIDTH + HELP_WIDTH - 1) * 2] = 0xB3;
     }
-    draw_caption_row(window + (HELP_HEIGHT - 1) * HELP_WIDTH * 2, 0xC0, 23,
-                     " Hit any key to continue ", 24, 0xD9, attr);
+    const int room = HELP_WIDTH - 4 - int(std::strlen(caption));  // corners and tees
+    draw_caption_row(window + (HELP_HEIGHT - 1) * HELP_WIDTH * 2, 0xC0, room / 2, caption, room - room / 2, 0xD9,
+                     attr);
 }
 
 // Wait for a key (taken) or a left or right mouse button release.
@@ -228,15 +234,17 @@ std::string help_lookup()
     return text;  // ends at the first NUL
 }
 
-void help_draw_window(const std::string& text)
+namespace {
+
+void draw_window(const std::string& text, const char* caption)
 {
     uint8_t window[HELP_WINDOW_BYTES];
-    build_window(window);
+    build_window(window, caption);
     lay_out_text(window, text);
     screen_restore_rect(HELP_LEFT, HELP_TOP, HELP_RIGHT, HELP_BOTTOM, window);
 }
 
-void show_help()
+void show_help_window(const char* caption)
 {
     // A paste neither dismisses the help nor reaches the field under it.
     const paste_scope no_paste(false);
@@ -252,7 +260,7 @@ void show_help()
 
     mouse_hide();
     screen_save_rect(1, 1, SCREEN_COLS, SAVED_ROWS, saved.get());
-    help_draw_window(help_lookup());
+    draw_window(help_lookup(), caption);
     mouse_show();
 
     wait_for_dismissal();
@@ -262,3 +270,11 @@ void show_help()
     mouse_show();
     cursor_shape(old_shape);
 }
+
+}  // namespace
+
+void help_draw_window(const std::string& text) { draw_window(text, DISMISS_CAPTION); }
+
+void show_help() { show_help_window(DISMISS_CAPTION); }
+
+void show_field_help() { show_help_window(FIELD_CAPTION); }

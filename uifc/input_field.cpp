@@ -340,7 +340,7 @@ int edit_line(char* buf, int max, int kmode)
                 toggle_insert(e);
                 break;
             case 0x3B:  // F1
-                show_help();
+                show_field_help();
                 cursor_shape(e.insert ? CURSOR_INSERT : cursor_normal);
                 break;
             default:

@@ -696,7 +696,9 @@ int list_menu(int mode, int left, int top, int width, int* cur, int* bar, const 
                 search.clear();
                 if (on_item())
                     return report(leave_on_enter(w));
-            } else if (ch == 0x1B) {
+            } else if (ch == 0x1B || ch == 0x03) {
+                // Ctrl-C is ESC here, as in an input field: it leaves the
+                // way ESC does, through the "Save Changes" question.
                 return report(leave_on_esc(w));
             } else if (is_search_char(ch)) {
                 typed_search(w, search, char(ch));

@@ -229,6 +229,11 @@ void popup_notice(const char* text);
 // showing anything while another message box is up (e.g. when called from
 // its help).
 int show_message(const char* text);
+// A message of any length: one that fits a title is show_message's box;
+// a longer one (a path and its reason) is wrapped at blanks (and at '\n')
+// into a framed box in the middle of the screen, shown until a key or a
+// mouse button release.
+void show_long_message(const std::string& text);
 
 // printf to the console (at most 511 characters). Returns the number of
 // characters written.
@@ -269,6 +274,9 @@ constexpr int HELP_TEXT_COLS = 73;
 // a key (taken) or a mouse button release. Missing files and keys are
 // reported inside the window.
 void show_help();
+// The same for an input field: the window's lower border names the editing
+// keys (Ctrl-X, Ctrl-Y, Ins) instead of only "Hit any key to continue".
+void show_field_help();
 // The text show_help would show, with the error texts for missing files and
 // keys (used by show_help and by the tests of the help files).
 std::string help_lookup();

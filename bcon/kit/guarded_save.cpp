@@ -48,7 +48,7 @@ bool take_lock(dos_config_lock& lock) {
         // is mended.
         const std::string text = dos_last_error_text() + " (going on without the lock)";
         set_help("BCON", 92);
-        show_message(text.c_str());
+        show_long_message(text);
         break;
     }
     }

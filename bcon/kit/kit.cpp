@@ -203,12 +203,29 @@ void report_reason_on_stderr(const std::string& text) {
     std::fflush(stderr);
 }
 
+// The reason a failed read gave, as plain lines for a box.
+std::string plain_lines(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != '\r' && c != '\a') out += c;
+    while (!out.empty() && out.front() == '\n') out.erase(0, 1);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
 }  // namespace
 
 void bail(int code) {
     if (code != 0) {
-        lputs("\r\nHit a key...");
-        ui_getkey(false);
+        // The reason a reader ended with, in a box where it can be read; the
+        // same lines go to standard error once the screen is restored.
+        const std::string reason = plain_lines(cnf_reader_report());
+        if (!reason.empty()) {
+            show_long_message(reason);
+        } else {
+            lputs("\r\nHit a key...");
+            ui_getkey(false);
+        }
     } else if (force_save) {
         force_save = false;  // once, even if a write fails and ends up here again
         // Under the configuration lock; skipped (after saying who holds it)

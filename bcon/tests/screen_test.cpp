@@ -227,10 +227,12 @@ TEST_F(ShellScreen, ChatFeaturesItemReadsChatCnfRunsTheMenuAndFreesIt) {
 }
 
 TEST_F(ShellScreen, TheFileCodeReportsThroughTheScreen) {
+    // Console text is not written over the screen at the cursor: a failed
+    // read's text is shown by bail in a box, a failed save has its error box.
     con_gotoxy(1, 3);
-    cnf_report().print("Error opening X for read.");
-    EXPECT_EQ(headless_text(0, 2, 25), "Error opening X for read.");
     std::string before = headless_dump();
+    cnf_report().print("\a\r\nNOPEN: ACCESS DENIED\r\n\a");
+    EXPECT_EQ(headless_dump(), before);
     cnf_report().notice("Reading MAIN.CNF...");
     EXPECT_TRUE(screen_shows("Reading MAIN.CNF...")) << headless_dump();
     cnf_report().notice(nullptr);
@@ -367,6 +369,7 @@ TEST_F(WholeProgram, UsageExitSetsNothingUp) {
 }
 
 TEST_F(WholeProgram, NoTerminalIsAnErrorNotACrash) {
+    write_empty_configs();
     EXPECT_EQ(run_bcon({ctrl.c_str()}, no_terminal), 1);
 }
 
@@ -397,30 +400,56 @@ TEST_F(WholeProgram, AControlDirectoryOfAnyLengthIsRead) {
     EXPECT_EXIT(run_bcon({deep.c_str()}), ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(WholeProgram, AControlDirectoryWithoutMainCnfIsNamedBeforeAnyScreen) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_bcon({ctrl.c_str()}), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "bcon: " + dir.path + ": no MAIN.CNF here; give the BBS's control directory, e.g. bcon /srv/bbs/CTRL\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_bcon({(dir.path + "/NOSUCH").c_str()}), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "bcon: " + dir.path + "/NOSUCH: no such directory\n");
+    EXPECT_FALSE(screen_was_started);
+}
+
 TEST_F(WholeProgram, ExitBconEndsWithCodeZero) {
+    write_empty_configs();
     script = {KEY_ESC_CODE, KEY_ENTER_CODE};
     expected_on_exit = {"Brindlemar Configuration v2.00", "Configure", "Exit BCON"};
     EXPECT_EXIT(run_bcon({ctrl.c_str()}), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WholeProgram, ExitBconAnsweredNoGoesBackToConfigure) {
+    write_empty_configs();
     script = {KEY_ESC_CODE, KEY_DOWN_CODE, KEY_ENTER_CODE, KEY_ESC_CODE, KEY_ENTER_CODE};
     EXPECT_EXIT(run_bcon({ctrl.c_str()}), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WholeProgram, AFileThatCannotBeReadEndsWithCodeOne) {
-    // Chat Features reads CHAT.CNF, which this control directory lacks.
+    // Chat Features reads CHAT.CNF, which this control directory lacks. Its
+    // reason is shown in a box (closed by the key) and nothing of it is
+    // left printed over the screen.
+    write_empty_configs();
+    std::filesystem::remove(dir.file("CHAT.CNF"));
     script = {KEY_HOME_CODE};
     for (int i = 0; i < 5; ++i) script.push_back(KEY_DOWN_CODE);
     script.push_back(KEY_ENTER_CODE);
-    script.push_back(' ');  // the key for "Hit a key..."
-    expected_on_exit = {"Error opening", "CHAT.CNF for read.", "Hit a key..."};
+    script.push_back(' ');  // the key that closes the box
+    expected_on_exit = {"Configure"};
+    bcon_before_exit = [](int code) {
+        if (screen_shows("Error opening") || screen_shows("CHAT.CNF")) {
+            std::fprintf(stderr, "left on the screen:\n%s\n", headless_dump().c_str());
+            std::_Exit(3);
+        }
+        check_final_screen(code);
+    };
     EXPECT_EXIT(run_bcon({ctrl.c_str()}), ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(WholeProgram, TheReasonOfAFailedReadIsLeftOnStandardError) {
-    // After "Hit a key..." the screen is restored; the same reason follows
-    // on standard error as plain lines, after the final screen's dump.
+    // After the box the screen is restored; the same reason follows on
+    // standard error as plain lines, after the final screen's dump.
+    write_empty_configs();
+    std::filesystem::remove(dir.file("CHAT.CNF"));
     script = {KEY_HOME_CODE};
     for (int i = 0; i < 5; ++i) script.push_back(KEY_DOWN_CODE);
     script.push_back(KEY_ENTER_CODE);
@@ -465,8 +494,9 @@ TEST_F(WholeProgram, ForcedSaveRewritesTheFiveSharedFiles) {
 }
 
 TEST_F(WholeProgram, ForcedSaveWithoutTheFilesEndsWithCodeOne) {
+    write_empty_configs();
+    std::filesystem::remove(dir.file("MSGS.CNF"));
     script = {KEY_ESC_CODE, KEY_ENTER_CODE, ' '};
-    expected_on_exit = {"MAIN.CNF for read.", "Hit a key..."};
     EXPECT_EXIT(run_bcon({ctrl.c_str(), "/f"}), ::testing::ExitedWithCode(1), "");
 }
 

@@ -4,10 +4,14 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "cnf/tests/test_messages.h"
 #include "cnf/cnf_globals.h"
@@ -491,4 +495,150 @@ TEST_F(SafeSave, UnwritableDirectoryIsReportedAsOpening) {
     EXPECT_EQ(e.action, "opening");
     EXPECT_EQ(e.object, dir() + "NOSUCH/T.CNF");
     EXPECT_EQ(e.access, 770u);
+}
+
+// ---- Permission refusals and the control directory -------------------------------
+
+namespace {
+
+constexpr uid_t OTHER_USER = 4000;
+
+// Runs check in a child process that has become user and group 4000 with no
+// supplementary groups, as a sysop who is not the files' owner; returns
+// what the check found wrong ("" when nothing).
+std::string as_other_user(const std::function<std::string()>& check) {
+    int fds[2];
+    if (pipe(fds) != 0) return "cannot make a pipe";
+    const pid_t pid = fork();
+    if (pid < 0) return "cannot fork";
+    if (pid == 0) {
+        close(fds[0]);
+        std::string failure;
+        if (setgroups(0, nullptr) != 0 || setresgid(OTHER_USER, OTHER_USER, OTHER_USER) != 0 ||
+            setresuid(OTHER_USER, OTHER_USER, OTHER_USER) != 0)
+            failure = "cannot become user 4000";
+        else
+            failure = check();
+        ssize_t ignored = write(fds[1], failure.data(), failure.size());
+        (void)ignored;
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+std::string expect_equal(const std::string& what, const std::string& got, const std::string& want) {
+    return got == want ? std::string() : what + ": got \"" + got + "\", want \"" + want + "\"\n";
+}
+
+}  // namespace
+
+class PermissionRefusal : public cnf_fixture {
+protected:
+    void SetUp() override {
+        cnf_fixture::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to run a check as another user";
+        chmod(host_dir_.c_str(), 0755);  // the other user may search the fixture
+    }
+};
+
+TEST_F(PermissionRefusal, ReadIsNotRetriedAndNamesOwnerAndMode) {
+    write_file("S.CNF", {1, 2, 3});
+    chmod(host("S.CNF").c_str(), 0600);
+    const std::string want = "Permission denied: " + shown(path("S.CNF")) + " (owner root, mode 0600; you are uid 4000)";
+    EXPECT_EQ(as_other_user([&] {
+                  std::string failure;
+                  if (nopen(path("S.CNF"), DOS_O_RDONLY) != -1) failure += "opened\n";
+                  if (dos_last_error() != DOS_ERR_ACCESS_DENIED) failure += "not access denied\n";
+                  if (dos_last_error_held()) failure += "taken as held by another program\n";
+                  failure += expect_equal("reason", dos_last_error_text(), want);
+                  // No retry loop ran: it ends with this line.
+                  failure += expect_equal("printed", reports().printed, "");
+                  return failure;
+              }),
+              "");
+}
+
+TEST_F(PermissionRefusal, SaveOfAFileThatMayNotBeWrittenIsReportedAtOnce) {
+    write_file("T.CNF", {1, 2, 3});
+    chmod(host("T.CNF").c_str(), 0644);
+    cnf_image image;
+    image.str("x", 4);
+    EXPECT_EQ(as_other_user([&] {
+                  std::string failure;
+                  if (cnf_save_file(dir(), "T.CNF", "T.CNB", image, 7)) failure += "saved\n";
+                  failure += expect_equal("printed", reports().printed, "");
+                  if (reports().errors.size() != 1 || reports().errors[0].action != "opening")
+                      failure += "not one error box for opening\n";
+                  failure += expect_equal("reason", dos_last_error_text(),
+                                          "Permission denied: " + shown(path("T.CNF")) +
+                                              " (owner root, mode 0644; you are uid 4000)");
+                  return failure;
+              }),
+              "");
+    EXPECT_EQ(read_file("T.CNF"), (bytes{1, 2, 3}));
+}
+
+TEST_F(PermissionRefusal, ControlDirectoryThatMayNotBeSearchedIsNamed) {
+    ASSERT_EQ(mkdir(host("CTRL").c_str(), 0700), 0);
+    write_file("CTRL\\MAIN.CNF", {0});
+    write_file("OPEN.CNF", {0});
+    chmod(host("OPEN.CNF").c_str(), 0600);
+    EXPECT_EQ(as_other_user([&] {
+                  std::string failure;
+                  failure += expect_equal("searching", ctrl_dir_problem(path("CTRL\\"), "CTRL", "bcon /srv/bbs/CTRL"),
+                                          "Permission denied: " + host("CTRL") +
+                                              " (owner root, mode 0700; you are uid 4000)");
+                  failure += expect_equal("reading", ctrl_dir_problem(dir(), "x", "bcon /srv/bbs/CTRL"),
+                                          "x: no MAIN.CNF here; give the BBS's control directory, e.g. bcon /srv/bbs/CTRL");
+                  return failure;
+              }),
+              "");
+}
+
+class ControlDirectory : public cnf_fixture {};
+
+TEST_F(ControlDirectory, EachFaultHasOneWording) {
+    write_file("FILE", {0});
+    ASSERT_EQ(mkdir(host("EMPTY").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(host("BBS").c_str(), 0755), 0);
+    write_file("BBS\\MAIN.CNF", {0});
+    ASSERT_EQ(mkdir(host("ODD").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(host("ODD/MAIN.CNF").c_str(), 0755), 0);
+    const char* example = "bcon /srv/bbs/CTRL";
+    struct row {
+        std::string dir;
+        const char* example;
+        std::string want;
+    } rows[] = {
+        {path("NOSUCH\\"), example, "D: no such directory"},
+        {path("NOSUCH\\DEEPER\\"), example, "D: no such directory"},
+        {path("FILE\\"), example, "D: not a directory"},
+        {path("EMPTY\\"), example, "D: no MAIN.CNF here; give the BBS's control directory, e.g. bcon /srv/bbs/CTRL"},
+        {path("EMPTY\\"), nullptr, ""},  // a program that needs no MAIN.CNF
+        {path("BBS\\"), example, ""},
+        {path("BBS"), example, ""},
+        {path("ODD\\"), example, shown(path("ODD\\MAIN.CNF")) + " is a directory"},
+    };
+    for (const row& r : rows) EXPECT_EQ(ctrl_dir_problem(r.dir, "D", r.example), r.want) << r.dir;
+    EXPECT_EQ(ctrl_dir_problem("Q:\\BBS\\CTRL\\", "D", example).rfind("drive Q: is not mapped", 0), 0u);
+}
+
+TEST(ControlDirectoryShown, HostWayWithoutTrailingSeparator) {
+    struct row {
+        const char* given;
+        const char* shown;
+    } rows[] = {
+        {"/srv/bbs/CTRL/", "/srv/bbs/CTRL"}, {"/srv/bbs/CTRL", "/srv/bbs/CTRL"}, {"/", "/"},
+        {"..\\CTRL\\", "../CTRL"},           {"C:\\BBS\\CTRL\\", "C:\\BBS\\CTRL"}, {"C:\\", "C:\\"},
+        {".", "."},
+    };
+    for (const row& r : rows) EXPECT_EQ(ctrl_dir_shown(r.given), r.shown) << r.given;
 }

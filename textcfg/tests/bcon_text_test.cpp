@@ -841,9 +841,11 @@ TEST_F(bbs_test, HostileDocumentsAreRefusedWithAMessageInBoundedMemory) {
         EXPECT_LT(run.output.size(), 200000u) << c.name;
     }
     std::string out;
+    // A missing control directory: one line, in the wording bcon uses too.
     EXPECT_EQ(run_tool("export /nonexistent", &out), 1);
-    EXPECT_NE(out.find("/nonexistent\\: the control directory does not exist"), std::string::npos) << out;
-    EXPECT_EQ(run_tool("check /nonexistent", &out), 1);
+    EXPECT_EQ(out, "bcon-text: /nonexistent: no such directory\n");
+    EXPECT_EQ(run_tool("check /nonexistent/CTRL/", &out), 1);
+    EXPECT_EQ(out, "bcon-text: /nonexistent/CTRL: no such directory\n");
 }
 
 TEST_F(bbs_test, CheckWarnsAboutATextThatFillsItsFieldWithoutANul) {

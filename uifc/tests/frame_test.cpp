@@ -254,6 +254,32 @@ TEST_F(Clock, DrawFrameBringsTheClockBackOnTheNextRefresh)
     EXPECT_EQ(headless_text(54, 0, 24), "Wed Dec 16 2026 08:15 am");
 }
 
+TEST_F(Clock, TitleNamesHelpAndEscWhileTheKeyLineIsNotShown)
+{
+    draw_frame("T");
+    headless_set_time(at(12, 5, 30));
+    clock_refresh();
+    // A 24-row terminal shows all but the key line: the title names F1 and
+    // ESC, in the key line's colours, with the time; back at once on 25 rows.
+    headless_resize(24);
+    screen_wait_input(0);
+    clock_refresh();
+    EXPECT_EQ(headless_text(54, 0, 26), "F1 Help  ESC Exit 12:05 pm");
+    EXPECT_EQ(headless_attr(54, 0), TITLE_ATTR);  // "F1 "
+    EXPECT_EQ(headless_attr(57, 0), LABEL_ATTR);  // "Help  "
+    EXPECT_EQ(headless_attr(63, 0), TITLE_ATTR);  // "ESC "
+    EXPECT_EQ(headless_attr(67, 0), LABEL_ATTR);  // "Exit "
+    EXPECT_EQ(headless_attr(72, 0), TITLE_ATTR);  // the time
+    headless_set_time(at(12, 6, 0));
+    clock_refresh();
+    EXPECT_EQ(headless_text(54, 0, 26), "F1 Help  ESC Exit 12:06 pm");
+    headless_resize(25);
+    screen_wait_input(0);
+    clock_refresh();
+    EXPECT_EQ(headless_text(54, 0, 26), "Wed Dec 16 2026 12:06 pm  ");
+    EXPECT_EQ(headless_attr(57, 0), TITLE_ATTR);
+}
+
 // ---- The pop-up notice -----------------------------------------------------
 
 TEST_F(Frame, PopupNoticeBoxAndRemoval)

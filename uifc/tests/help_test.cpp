@@ -326,6 +326,21 @@ TEST_F(Help, KeyClosesTheWindowAndIsTaken)
     EXPECT_EQ(con_inkey(false), KEY_DOWN_CODE);
 }
 
+TEST_F(Help, InAnInputFieldTheLowerBorderNamesTheEditingKeys)
+{
+    help_text = "text";
+    headless_snapshot();
+    headless_key('q');
+    show_field_help();
+    ASSERT_EQ(headless_snapshots().size(), 1u);
+    // Row 23 of the snapshot (1-based rows 3-23 hold the window).
+    const std::string dump = headless_snapshots()[0];
+    EXPECT_NE(dump.find("Ctrl-X empties  Ctrl-Y cuts  Ins insert/overwrite  Any key goes on"), std::string::npos)
+        << dump;
+    EXPECT_EQ(dump.find("Hit any key to continue"), std::string::npos);
+    help_text = nullptr;
+}
+
 TEST_F(Help, MouseReleaseClosesTheWindowWithoutTakingAKey)
 {
     ASSERT_TRUE(mouse_present);

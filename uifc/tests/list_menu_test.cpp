@@ -584,6 +584,24 @@ TEST_F(ListMenuTest, StayOpenMarksTheChosenItemAndKeepsTheSlot)
     EXPECT_EQ(uint8_t(headless_text(COL0, ROW0, 1)[0]), BACKDROP_CH);
 }
 
+TEST_F(ListMenuTest, CtrlCLeavesAsEscDoes)
+{
+    // Ctrl-C as the terminal reports it (its US scan code) and as a bare
+    // control character: both are ESC, with the window kept or removed alike.
+    item_list items({"One", "Two"});
+    for (const uint16_t ctrl_c : {uint16_t(0x2E03), uint16_t(0x0003)}) {
+        for (const int changed : {0, 1}) {
+            start();
+            changes = uint8_t(changed);
+            int cur = 1;
+            headless_key(ctrl_c);
+            EXPECT_EQ(run(UI_KEEP_IF_CHANGED, items, &cur), -1) << ctrl_c;
+            EXPECT_EQ(cur, 1);
+            EXPECT_EQ(changes, changed) << "Ctrl-C answers nothing itself";
+        }
+    }
+}
+
 TEST_F(ListMenuTest, EscapeKeepsOrRemovesTheWindow)
 {
     item_list items({"One", "Two"});

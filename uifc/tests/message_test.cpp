@@ -63,4 +63,34 @@ TEST_F(Message, OverOpenWindowsItTakesTheNextLevel)
     restore_window(0);
 }
 
+TEST_F(Message, LongMessageIsWrappedInAFramedBoxUntilAKey)
+{
+    const auto before = rows();
+    const std::string text = "Going on without the configuration lock: cannot open the configuration lock "
+                             "/srv/bbs/CTRL/CONFIG.LCK: Permission denied";
+    headless_snapshot();
+    headless_key('x');
+    headless_key(KEY_DOWN_CODE);
+    show_long_message(text);
+    ASSERT_EQ(headless_snapshots().size(), 1u);
+    const std::string& shown = headless_snapshots()[0];
+    // Broken at a blank before 70 characters, every word there.
+    EXPECT_NE(shown.find("Going on without the configuration lock: cannot open the configuration"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("lock /srv/bbs/CTRL/CONFIG.LCK: Permission denied"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Hit any key"), std::string::npos);
+    EXPECT_EQ(rows(), before) << "the screen under the box comes back";
+    EXPECT_EQ(headless_pending(), 1u) << "one key was taken";
+}
+
+TEST_F(Message, ShortLongMessageIsTheMessageBox)
+{
+    headless_snapshot();
+    headless_key(KEY_ENTER_CODE);
+    show_long_message("Saved");
+    ASSERT_EQ(headless_snapshots().size(), 1u);
+    EXPECT_NE(headless_snapshots()[0].find("Saved"), std::string::npos);
+    EXPECT_NE(headless_snapshots()[0].find("OK"), std::string::npos);
+}
+
 }  // namespace
