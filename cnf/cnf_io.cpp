@@ -23,6 +23,9 @@ uint16_t last_read_node_num = 0;
 
 namespace {
 
+// The bytes the readers read instead of their files (cnf_bytes_source).
+const std::vector<uint8_t>* bytes_source = nullptr;
+
 // What the reader that has its file open (or failed to open it) printed.
 std::string reader_report_text;
 bool reader_recording = false;
@@ -98,12 +101,15 @@ int nopen(const std::string& path, unsigned access) {
 cnf_stream::cnf_stream(int handle, bool append, size_t buffer_size)
     : handle_(handle), append_(append), buffer_(buffer_size) {}
 
+cnf_stream::cnf_stream(const std::vector<uint8_t>& bytes)
+    : handle_(-1), append_(false), buffer_(bytes.begin(), bytes.end()), fill_(bytes.size()), memory_(true) {}
+
 cnf_stream::~cnf_stream() {
     close();
 }
 
 size_t cnf_stream::read(void* buf, size_t n) {
-    if (handle_ < 0) {
+    if (handle_ < 0 && !memory_) {
         eof_ = n > 0;
         return 0;
     }
@@ -116,6 +122,8 @@ size_t cnf_stream::read(void* buf, size_t n) {
     size_t delivered = 0;
     while (delivered < n) {
         if (pos_ == fill_) {
+            if (memory_)
+                break;
             const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), read_left_));
             long got = want ? dos_read(handle_, buffer_.data(), want) : 0;
             pos_ = fill_ = 0;
@@ -174,6 +182,8 @@ bool cnf_stream::flush() {
 }
 
 bool cnf_stream::close() {
+    if (memory_)
+        return true;
     if (handle_ < 0)
         return false;
     bool ok = true;
@@ -237,6 +247,9 @@ void remove_stale_temporaries(const std::string& dir, const char* file_name) {
 
 // ---- Reading -------------------------------------------------------------
 
+cnf_bytes_source::cnf_bytes_source(const std::vector<uint8_t>& bytes) { bytes_source = &bytes; }
+cnf_bytes_source::~cnf_bytes_source() { bytes_source = nullptr; }
+
 cnf_reader::cnf_reader(const reader_messages& messages, const std::string& dir,
                        const char* file_name)
     : messages_(messages), dir_(dir), path_(dir + file_name), file_name_(file_name) {}
@@ -244,6 +257,13 @@ cnf_reader::cnf_reader(const reader_messages& messages, const std::string& dir,
 bool cnf_reader::open() {
     reader_report_text.clear();
     reader_recording = true;
+    if (bytes_source) {
+        from_memory_ = true;
+        stream_ = std::make_unique<cnf_stream>(*bytes_source);
+        print_message(messages_.reading, file_name_.c_str());
+        offset_ = 0;
+        return true;
+    }
     int handle = -1;
     stream_ = nopen_stream(&handle, path_, DOS_O_RDONLY);
     if (!stream_) {
@@ -267,7 +287,7 @@ void cnf_reader::close() {
     if (stream_) {
         stream_->close();
         print_message(messages_.done, file_name_.c_str());
-        remove_stale_temporaries(dir_, file_name_.c_str());
+        if (!from_memory_) remove_stale_temporaries(dir_, file_name_.c_str());
     }
 }
 

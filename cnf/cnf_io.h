@@ -66,6 +66,8 @@ constexpr int NOPEN_PAUSE_MS = 2;
 class cnf_stream {
 public:
     cnf_stream(int handle, bool append, size_t buffer_size);
+    // A stream that reads the given bytes (no handle; writing fails).
+    explicit cnf_stream(const std::vector<uint8_t>& bytes);
     ~cnf_stream();
     cnf_stream(const cnf_stream&) = delete;
     cnf_stream& operator=(const cnf_stream&) = delete;
@@ -93,6 +95,7 @@ private:
     bool writing_ = false;
     bool eof_ = false;
     bool error_ = false;
+    bool memory_ = false;  // reads buffer_ only
     uint64_t read_left_ = UINT64_MAX;
 };
 
@@ -295,6 +298,20 @@ private:
     std::string file_name_;
     std::unique_ptr<cnf_stream> stream_;
     uint32_t offset_ = 0;
+    bool from_memory_ = false;
+};
+
+// While a cnf_bytes_source lives, every reader takes its file's contents
+// from these bytes instead of the disk: no file is opened, held or cleaned
+// up and no fingerprint is noted. So the program's own readers read the
+// bytes a save would write, or a version kept anywhere, exactly as they
+// would read the file. One source at a time.
+class cnf_bytes_source {
+public:
+    explicit cnf_bytes_source(const std::vector<uint8_t>& bytes);
+    ~cnf_bytes_source();
+    cnf_bytes_source(const cnf_bytes_source&) = delete;
+    cnf_bytes_source& operator=(const cnf_bytes_source&) = delete;
 };
 
 // Reads a str (n+1) field of a list record into field and adds n+1 to the

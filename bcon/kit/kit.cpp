@@ -83,18 +83,18 @@ const char* yes_no_text(bool yes) { return yes ? "Yes" : "No"; }
 
 // ---- Saving and leaving ---------------------------------------------------------------
 
-int save_changes(int flags) {
+int save_changes(int flags, const std::function<bool()>& write) {
     if (!changes) return 2;
     bool raised = (flags & UI_SAVE_UNDER) && slots_in_use != 0;
     window_level_scope level(raised ? window_level_above() : window_level);
     set_help("BCON", 3);
-    int answer = ask_save_changes(flags | UI_STAY_OPEN);  // F2 there reviews the changes
+    int answer = ask_save_changes(flags | UI_STAY_OPEN, write);  // F2 there reviews the changes
     if (answer != -1) changes = 0;
     return answer;
 }
 
 bool leave_area(bool (*write)()) {
-    int answer = save_changes(UI_CENTER_X | UI_CENTER_Y);
+    int answer = save_changes(UI_CENTER_X | UI_CENTER_Y, write);
     if (answer == -1) return false;
     if (answer == 0 && guarded_save(write) == save_outcome::kept) {
         changes = 1;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "uifc/list_menu.h"
@@ -124,8 +125,9 @@ void set_bit(Word& word, uint32_t bit, bool on) {
 // The "Save Changes" prompt. With `changes` clear returns 2 at once (nothing
 // drawn); otherwise asks Yes/No (flags: UI_CENTER_X+UI_CENTER_Y, optionally
 // with UI_SAVE_UNDER) and returns 0 for Yes, 1 for No (both clear `changes`)
-// or -1 for ESC (`changes` stays set).
-int save_changes(int flags);
+// or -1 for ESC (`changes` stays set). F2 there lists what `write` would
+// save (not offered without it).
+int save_changes(int flags, const std::function<bool()>& write = {});
 
 // ESC in an area's top menu: asks "Save Changes" when something changed and
 // writes on Yes. True when the area may be left; false to stay (ESC on the

@@ -147,7 +147,6 @@ protected:
         free_chat_cfg();
         free_xtrn_cfg();
         free_main_cfg();
-        review_files = 0;
         dos_chdir(previous_cwd);
         changes = 0;
     }
@@ -158,8 +157,6 @@ protected:
         ASSERT_TRUE(read_chat_cnf(bcon_reader_messages));
         ASSERT_TRUE(read_msgs_cnf(bcon_reader_messages));
         ASSERT_TRUE(read_file_cnf(bcon_reader_messages));
-        // As the top menu notes them for F2 at "Save Changes".
-        review_files = REVIEW_MAIN | REVIEW_XTRN | REVIEW_CHAT | REVIEW_MSGS | REVIEW_FILE;
     }
     void reload() {
         free_file_cfg();

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/largest_config.h"
+#include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/defaults.h"
 #include "cnf/tests/test_messages.h"
@@ -362,6 +363,50 @@ TEST_F(bbs_test, AHubEntryNamingNoSubBoardGetsOneMessage) {
     EXPECT_NE(all_lines(problems).find("MSGS.CNF: qwk_hubs[0].subs[0].sub: 7 names no record of subs (1 there)"),
               std::string::npos)
         << all_lines(problems);
+}
+
+// A channel's guru or action set that names no record: 65535 (what bcon
+// writes when the record is deleted) and 0 while the list is empty are
+// accepted quietly, another value past the end (left by older versions)
+// with a warning; check, export and import all take the file, and the
+// round trip keeps its bytes.
+TEST_F(bbs_test, AChannelNamingNoGuruOrActionSetIsAcceptedByEveryTool) {
+    const struct {
+        const char* name;
+        std::function<void(chat_config&)> change;
+        const char* warning;  // "" for none
+    } cases[] = {
+        {"none after a delete", [](chat_config& c) { c.channels[0]->guru = c.channels[0]->action_set = 0xFFFF; },
+         ""},
+        {"no gurus and no sets",
+         [](chat_config& c) {
+             list_free(c.gurus);
+             list_free(c.chat_actions);
+             list_free(c.action_sets);
+         },
+         ""},
+        {"an older version's value", [](chat_config& c) { c.channels[0]->guru = 1; },
+         "CHAT.CNF: offset 490 (channels[0].guru): warning: 1 names no record of gurus (1 there); taken as none"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        make_demo("chat" + std::to_string(n++));
+        ASSERT_TRUE(read_chat_cnf(test_reader_messages));
+        c.change(chat_cfg);
+        ASSERT_TRUE(write_chat_cnf());
+        free_chat_cfg();
+        const problem_list problems = check_now();
+        EXPECT_FALSE(any_error(problems)) << c.name << "\n" << all_lines(problems);
+        if (c.warning[0])
+            EXPECT_NE(all_lines(problems).find(c.warning), std::string::npos) << c.name << "\n" << all_lines(problems);
+        else
+            EXPECT_EQ(all_lines(problems), "") << c.name;
+        const snapshot before = take_snapshot(current_);
+        const import_result r = import_now(export_now(), {.write_all = true});
+        EXPECT_FALSE(any_error(r.problems)) << c.name << "\n" << all_lines(r.problems);
+        EXPECT_EQ(r.written.size(), 6u) << c.name;
+        EXPECT_TRUE(read_host(host("CTRL/CHAT.CNF")) == before.at(current_ + "/CTRL/CHAT.CNF")) << c.name;
+    }
 }
 
 TEST_F(bbs_test, DocumentsOfTheFirstLayoutStillImport) {
