@@ -7,6 +7,8 @@
 #include "uifc/list_menu.h"
 #include "uifc/uifc.h"
 
+void (*review_listed)(const std::vector<std::string>& lines) = nullptr;
+
 namespace {
 
 bool reviewing = false;
@@ -68,6 +70,7 @@ void compare_file(const cnf_save_set::deferred_file& f, std::vector<std::string>
 // The review window: the lines, scrollable; ESC closes it.
 void show_review(const std::function<bool()>& write) {
     std::vector<std::string> lines = pending_changes(write);
+    if (review_listed) review_listed(lines);
     if (lines.empty()) lines.push_back("Nothing would be written.");
     // Each line as the list shows it: cut to the window, at most as many as
     // a list holds.

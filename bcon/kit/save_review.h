@@ -23,3 +23,6 @@ std::vector<std::string> pending_changes(const std::function<bool()>& write);
 // True while pending_changes runs a save that writes nothing: what a save
 // function notes about a save it made must wait for the real one.
 bool reviewing_save();
+
+// Tests: called with the lines F2 lists each time it opens. Null normally.
+extern void (*review_listed)(const std::vector<std::string>& lines);
