@@ -314,7 +314,10 @@ void edit_fido_address(subboard& sub) {
     // (65535:65535/65535.65535).
     char text[32];
     set_field(text, fido_address_text(sub.fido_addr));
+    changes_guard guard;
     if (input_field(field_mode(), 0, 0, "FidoNet Address", text, 25, FIELD_EDIT) < 0) return;
+    if (!number_fits(fido_address_largest_part(text), UINT16_MAX)) return;  // "Maximum is 65535"
+    guard.keep();
     const fido_address* main_address = msgs_cfg.fido_addrs.count ? msgs_cfg.fido_addrs[0] : nullptr;
     const fido_address parsed = fido_address_parse(text, main_address);
     if (std::memcmp(&parsed, &sub.fido_addr, sizeof parsed) == 0) return;

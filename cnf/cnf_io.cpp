@@ -2,6 +2,7 @@
 // shared routines of the configuration files.
 #include "cnf/cnf_io.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdarg>
@@ -620,6 +621,23 @@ fido_address fido_address_parse(const char* text, const fido_address* default_ad
     if (address.zone == 0)
         address.zone = 1;
     return address;
+}
+
+uint64_t fido_address_largest_part(const char* text) {
+    const auto part = [](const char* p) {
+        while (*p == ' ' || *p == '\t' || *p == '+' || *p == '-')
+            ++p;
+        uint64_t value = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            if (value < UINT32_MAX)
+                value = value * 10 + static_cast<uint64_t>(*p - '0');
+        return value;
+    };
+    uint64_t largest = part(text);
+    for (char mark : {':', '/', '.'})
+        if (const char* at = std::strchr(text, mark))
+            largest = std::max(largest, part(at + 1));
+    return largest;
 }
 
 const char* fido_address_text(const fido_address& address) {

@@ -403,6 +403,9 @@ struct fido_address {
 // node come from default_address (the system's first address), or are 1 when
 // it is null.
 fido_address fido_address_parse(const char* text, const fido_address* default_address);
+// The largest of the numbers fido_address_parse would take from text (each
+// part must fit in 16 bits); saturates instead of wrapping.
+uint64_t fido_address_largest_part(const char* text);
 // Text form "zone:net/node" and ".point" when the point is not 0; the result
 // lives in a static buffer that the next call overwrites.
 const char* fido_address_text(const fido_address& address);

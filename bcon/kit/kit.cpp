@@ -281,3 +281,26 @@ uint64_t leading_number(const char* text) {
     }
     return value;
 }
+
+namespace {
+
+// Blanks, an optional sign, digits; saturates far above any time of day.
+long long signed_number(const char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        if (value < 1000000) value = value * 10 + (*text - '0');
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+bool parse_time_of_day(const char* text, uint16_t* minutes) {
+    long long total = signed_number(text) * 60;
+    if (const char* colon = std::strchr(text, ':')) total += signed_number(colon + 1);
+    if (total < 0 || total > 1439) return false;
+    *minutes = static_cast<uint16_t>(total);
+    return true;
+}

@@ -252,3 +252,11 @@ char* comma_number(uint32_t value, char* dest);
 // The number at the start of text (blanks skipped, digits up to the first
 // other character); saturates instead of wrapping.
 uint64_t leading_number(const char* text);
+
+// The minutes after midnight a typed time of day "HH:MM" stands for (a
+// call-out time, an event's execution time): the number at the start times
+// 60, plus the number after the first ':' when there is one. False when the
+// text names no time of day (the result would lie outside 0 to 1439
+// minutes); the caller then says time_of_day_refusal.
+bool parse_time_of_day(const char* text, uint16_t* minutes);
+inline constexpr const char* time_of_day_refusal = "Enter a time of day from 00:00 to 23:59";
