@@ -14,6 +14,8 @@ namespace {
 // A flag word's value starts with this mark, so that its changes are shown
 // bit by bit.
 constexpr char FLAG_MARK = '\x02';
+// A password's value starts with this mark: compared, never shown.
+constexpr char SECRET_MARK = '\x03';
 
 std::string quoted(const char* field, size_t width) {
     return "\"" + std::string(field, strnlen(field, width)) + "\"";
@@ -36,6 +38,7 @@ std::string bit_list(uint32_t value, const bit_name* names) {
 
 // A value as the sysop reads it.
 std::string shown(const std::string& value) {
+    if (!value.empty() && value[0] == SECRET_MARK) return "(not shown)";
     if (value.empty() || value[0] != FLAG_MARK) return value;
     return value.size() == 1 ? "(none)" : value.substr(1);
 }
@@ -72,6 +75,7 @@ std::string changed_bits(const std::string& before, const std::string& after) {
 }
 
 std::string change_text(const std::string& before, const std::string& after) {
+    if (!before.empty() && before[0] == SECRET_MARK) return "changed (not shown)";
     if (!before.empty() && before[0] == FLAG_MARK && !after.empty() && after[0] == FLAG_MARK)
         return changed_bits(before, after);
     return before + " -> " + after;
@@ -139,7 +143,9 @@ class flat_walker : public field_walk {
 public:
     explicit flat_walker(flat_image* out) : out_(out) {}
 
-    void text(const char* key, char* field, size_t width, text_rule) override { put(key, quoted(field, width)); }
+    void text(const char* key, char* field, size_t width, text_rule rule) override {
+        put(key, rule.kind == TEXT_SECRET ? SECRET_MARK + quoted(field, width) : quoted(field, width));
+    }
     void number(const char* key, uint8_t& v, uint32_t, uint32_t) override { put(key, std::to_string(v)); }
     void number(const char* key, uint16_t& v, uint32_t, uint32_t) override { put(key, std::to_string(v)); }
     void number(const char* key, uint32_t& v, uint32_t, uint32_t) override { put(key, std::to_string(v)); }

@@ -20,7 +20,8 @@
 
 // One difference, in words: "bbs_name: \"Old\" -> \"New\"",
 // "subs: added GENERAL General Talk", "subs GENERAL: max_age: 30 -> 60";
-// a flag word by the bits that changed: "flags: +SUB_QUOTING -SUB_ANON".
+// a flag word by the bits that changed: "flags: +SUB_QUOTING -SUB_ANON";
+// a password only as "sys_password: changed (not shown)".
 using change_list = std::vector<std::string>;
 
 // The walk of one file over an image of it.

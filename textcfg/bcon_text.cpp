@@ -17,6 +17,7 @@
 #include "dosfs/dosfs.h"
 #include "dosfs/dosfs_replace.h"
 #include "textcfg/bbs_text.h"
+#include "textcfg/diff_verb.h"
 #include "brindle_version.h"
 #include "textcfg/import_guard.h"
 #include "textcfg/schema.h"
@@ -31,6 +32,7 @@ const char* const usage_text =
     "       bcon-text check [-q] [ctrl_dir]\n"
     "       bcon-text import [--dry-run] [--all] [--force] [--no-dirs] [--no-status] ctrl_dir FILE...\n"
     "       bcon-text schema\n"
+    "       bcon-text diff A B | --backups [ctrl_dir]\n"
     "       bcon-text VERB --help\n"
     "       bcon-text --help | --version\n"
     "\n"
@@ -340,6 +342,7 @@ int main(int argc, char** argv) {
             if (args.front() == "check") return run_check(args);
             if (args.front() == "import") return run_import(args);
             if (args.front() == "schema") return run_schema(args);
+            if (args.front() == "diff") return run_diff(args);
         }
         std::fputs(usage_text, stdout);
         return 0;
@@ -348,6 +351,7 @@ int main(int argc, char** argv) {
     if (verb == "check") return run_check(args);
     if (verb == "import") return run_import(args);
     if (verb == "schema") return run_schema(args);
+    if (verb == "diff") return run_diff(args);
     if (!verb.empty() && verb[0] == '-') return usage_error("unknown option " + verb);
     return usage_error("unknown verb " + verb);
 }

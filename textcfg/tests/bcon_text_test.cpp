@@ -329,7 +329,8 @@ TEST_F(bbs_test, AnInvalidDocumentIsRefusedWithEveryProblemAndNothingChanges) {
         {[](json& d) { d["FILE.CNF"]["dirs"][0]["max_files"] = 2001; }, "2001 is out of range (0 to 2000)"},
         {[](json& d) { d["XTRN.CNF"]["timed_events"] = json::array({{{"code", "X"}}}); }, "timed_events[0].cmd: missing"},
         {[](json& d) { d["CHAT.CNF"]["chat_actions"][0]["output"] = "\xE2\x82\xAC 5"; }, "holds U+20AC"},
-        {[](json& d) { d["CHAT.CNF"]["channels"][0]["guru"] = 3; }, "guru: 3 names no record of gurus"},
+        {[](json& d) { d["CHAT.CNF"]["chat_actions"][0]["action_set"] = 3; },
+         "action_set: 3 names no record of action_sets"},
         {[](json& d) { d["format"] = "something else"; }, "format: must be"},
         {[](json& d) { d["EXTRA.CNF"] = json::object(); }, "EXTRA.CNF: unknown key (no such file)"},
     };
@@ -811,6 +812,45 @@ TEST_F(bbs_test, HostileDocumentsAreRefusedWithAMessageInBoundedMemory) {
     EXPECT_EQ(run_tool("export /nonexistent", &out), 1);
     EXPECT_NE(out.find("/nonexistent\\: the control directory does not exist"), std::string::npos) << out;
     EXPECT_EQ(run_tool("check /nonexistent", &out), 1);
+}
+
+// diff: the differences of two documents, a control directory and a
+// document, and a control directory and its backups, in the review's form;
+// exit 0 when the same, 1 when different, 2 on trouble.
+TEST_F(bbs_test, DiffListsTheFieldsThatDifferLikeTheReview) {
+    make_demo();
+    std::string out;
+    ASSERT_EQ(run_tool("export -o ../a.json .", &out), 0) << out;
+    json doc = json::parse(std::ifstream("../a.json"));
+    doc["MAIN.CNF"]["bbs_name"] = "Changed";
+    doc["MAIN.CNF"]["sys_password"] = "OTHER";
+    doc["CHAT.CNF"]["gurus"].push_back({{"name", "Sage"}, {"code", "SAGE"}, {"access_req", ""}});
+    doc["CHAT.CNF"]["channels"][0]["flags"] = json::array({"CHAN_GURU_JOINS"});
+    write_document("bbs/b.json", doc);
+    const std::string expected =
+        "MAIN.CNF:\n"
+        "  bbs_name: \"New Brindlemar BBS\" -> \"Changed\"\n"
+        "  sys_password: changed (not shown)\n"
+        "CHAT.CNF:\n"
+        "  gurus: added SAGE Sage\n"
+        "  channels OPEN Open Chat: flags: +CHAN_GURU_JOINS -CHAN_PASSWORD\n";
+    EXPECT_EQ(run_tool("diff ../a.json ../b.json", &out), 1);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(run_tool("diff . ../a.json", &out), 0) << out;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(run_tool("diff --backups .", &out), 0) << "no save yet: no backups\n" << out;
+    ASSERT_EQ(run_tool("import . ../b.json", &out), 0) << out;
+    EXPECT_EQ(run_tool("diff --backups", &out), 1);
+    EXPECT_EQ(out, expected) << "what the last save changed";
+    EXPECT_EQ(run_tool("diff ../b.json .", &out), 0) << out;
+
+    EXPECT_EQ(run_tool("diff ../a.json", &out), 2);
+    EXPECT_NE(out.find("Try 'bcon-text --help'."), std::string::npos) << out;
+    EXPECT_EQ(run_tool("diff ../a.json ../nothing.json", &out), 2);
+    EXPECT_NE(out.find("../nothing.json: no such file or directory"), std::string::npos) << out;
+    write_text(root_ + "/bbs/broken.json", "{\"format\": ");
+    EXPECT_EQ(run_tool("diff ../a.json ../broken.json", &out), 2);
+    EXPECT_NE(out.find("is not valid JSON"), std::string::npos) << out;
 }
 
 TEST_F(bbs_test, CheckWarnsAboutATextThatFillsItsFieldWithoutANul) {
