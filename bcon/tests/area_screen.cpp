@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 
 #include "screen/backend.h"
 
@@ -14,6 +15,7 @@ struct state_t {
     std::vector<std::string> shots;
     int esc_fed = 0;
     int esc_limit = 0;
+    std::function<bool(uint16_t*)> generator;
     uint64_t ticks = 0;
 };
 state_t state;
@@ -49,7 +51,11 @@ bool wait_input(int timeout_ms) {
     take_snapshots();
     if (state.script.empty()) {
         if (timeout_ms > 0) state.ticks += static_cast<uint64_t>(timeout_ms);
-        feed_esc_or_abort();
+        uint16_t code;
+        if (state.generator && state.generator(&code))
+            state.script.push_back(code);
+        else
+            feed_esc_or_abort();
     }
     return true;
 }
@@ -75,6 +81,12 @@ void start(int esc_limit) {
 }
 
 void key(uint16_t code) { state.script.push_back(code); }
+
+void generate(std::function<bool(uint16_t*)> next) {
+    state.generator = std::move(next);
+    state.script.clear();
+    state.esc_fed = 0;
+}
 
 void type(const std::string& text) {
     for (char c : text) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ constexpr uint16_t SNAPSHOT = 0xFFFE;
 namespace script_screen {
 void start(int esc_limit);          // attach it (25 rows, colour), script empty
 void key(uint16_t code);
+// Keys asked for while the script is empty come from next (false: none, ESC
+// is fed as without it); the script and the count of fed ESC keys start
+// afresh. An empty function switches it off.
+void generate(std::function<bool(uint16_t*)> next);
 void type(const std::string& text);  // '\r' is Enter, '\x1b' ESC
 size_t pending();
 // The screens recorded so far, rows joined with '\n'.
