@@ -15,7 +15,6 @@
 #include "bcon/file_areas.h"
 #include "bcon/kit/guarded_save.h"
 #include "bcon/kit/reader_messages.h"
-#include "bcon/kit/save_review.h"
 #include "bcon/message_areas.h"
 #include "bcon/modem.h"
 #include "bcon/networks.h"
@@ -411,11 +410,9 @@ void run_top_menu_item(int item) {
             bool ok = file->read(bcon_reader_messages);
             popup_notice(nullptr);
             if (!ok) bail(1);
-            note_file_read(file->read);
         }
     }
     entry.editor();
-    review_files = 0;
     for (int i = 1; i >= 0; --i)
         if (entry.files[i]) entry.files[i]->release();
 }

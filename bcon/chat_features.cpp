@@ -13,6 +13,7 @@
 #include "bcon/kit/menu_table.h"
 #include "bcon/kit/requirement.h"
 #include "cnf/cnf_io.h"
+#include "cnf/field_walk.h"  // INDEX_NAMES_NONE
 #include "cnf/xtrn_cnf.h"
 #include "uifc/input_field.h"
 
@@ -89,13 +90,23 @@ void each_channel(Fn fn) {
     if (channel_clipboard.name[0]) fn(channel_clipboard);
 }
 
-// A reference that named a deleted guru or action set names no record: the
-// index just past the end of the shortened list, shown empty, which later
-// inserts keep stray (follow_insert_keeping_stray) so that no record taken
-// in later comes to be named by it.
+// A channel's guru or action set that names no record holds
+// INDEX_NAMES_NONE (65535), which every tool of the suite takes as "none"
+// and no record can come to be named by (a list holds at most 500). When a
+// guru or action set is inserted or deleted, a reference to the deleted
+// record, or one that already named none in another way (0 while the list
+// was empty, a value left by an older version), becomes that value; the
+// others follow their record.
 template <typename Index>
-void follow_remove_to_none(Index& index, int at, int old_count) {
-    if (!follow_remove(index, at, old_count)) index = static_cast<Index>(old_count - 1);
+void channel_ref_inserted(Index& index, int at, int old_count) {
+    if (int(index) >= old_count)
+        index = INDEX_NAMES_NONE;
+    else
+        follow_insert(index, at, old_count);
+}
+template <typename Index>
+void channel_ref_removed(Index& index, int at, int old_count) {
+    if (int(index) >= old_count || !follow_remove(index, at, old_count)) index = INDEX_NAMES_NONE;
 }
 
 // ---- Artificial Gurus -------------------------------------------------------------------
@@ -142,7 +153,7 @@ int insert_action_set(int at) {
 void action_set_inserted(int at) {
     const int old_count = chat_cfg.action_sets.count - 1;
     for (chat_action* action : chat_cfg.chat_actions) follow_insert_keeping_stray(action->action_set, at, old_count);
-    each_channel([&](chat_channel& channel) { follow_insert_keeping_stray(channel.action_set, at, old_count); });
+    each_channel([&](chat_channel& channel) { channel_ref_inserted(channel.action_set, at, old_count); });
 }
 
 // Del on a set that has chat actions asks first, as they go with it.
@@ -162,7 +173,7 @@ void action_set_removed(int at) {
     for (int i = int(chat_cfg.chat_actions.count) - 1; i >= 0; --i)
         if (!follow_remove(chat_cfg.chat_actions[size_t(i)]->action_set, at, old_count))
             list_remove(chat_cfg.chat_actions, size_t(i));
-    each_channel([&](chat_channel& channel) { follow_remove_to_none(channel.action_set, at, old_count); });
+    each_channel([&](chat_channel& channel) { channel_ref_removed(channel.action_set, at, old_count); });
 }
 
 void edit_action_set(int index) {
@@ -278,13 +289,10 @@ void edit_gurus() {
     // Channels (and the copied channel) keep their guru; a channel whose guru
     // is deleted names none, and keeps naming none after later inserts.
     gurus.after_insert = [](int at) {
-        each_channel([at](chat_channel& channel) {
-            follow_insert_keeping_stray(channel.guru, at, chat_cfg.gurus.count - 1);
-        });
+        each_channel([at](chat_channel& channel) { channel_ref_inserted(channel.guru, at, chat_cfg.gurus.count - 1); });
     };
     gurus.after_remove = [](int at) {
-        each_channel(
-            [at](chat_channel& channel) { follow_remove_to_none(channel.guru, at, chat_cfg.gurus.count + 1); });
+        each_channel([at](chat_channel& channel) { channel_ref_removed(channel.guru, at, chat_cfg.gurus.count + 1); });
     };
     run_list(gurus);
 }

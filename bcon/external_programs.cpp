@@ -82,8 +82,14 @@ void edit_event_time(timed_event& event) {
     if (input_field(CENTERED_SAVED, 0, 0, "Time to Execute Event (HH:MM)", text, 5, FIELD_UPPER | FIELD_EDIT) < 1 ||
         shown == text)
         return;
+    uint16_t minutes;
+    if (!parse_time_of_day(text, &minutes)) {
+        set_help("BCONXTRN", 14);
+        show_message(time_of_day_refusal);
+        return;
+    }
     guard.keep();
-    event.time = parse_event_time(text);
+    event.time = minutes;
 }
 
 // The menu of one event, "<code> Timed Event", retitled when the code changes.
@@ -189,16 +195,6 @@ void edit_swap_entry(int index) {
 }
 
 }  // namespace
-
-uint16_t parse_event_time(const char* text) {
-    unsigned long hours = 0;
-    const char* p = text;
-    while (*p >= '0' && *p <= '9') hours = hours * 10 + static_cast<unsigned long>(*p++ - '0');
-    unsigned long minutes = 0;
-    if (const char* colon = std::strchr(text, ':'))
-        for (p = colon + 1; *p >= '0' && *p <= '9'; ++p) minutes = minutes * 10 + static_cast<unsigned long>(*p - '0');
-    return static_cast<uint16_t>(hours * 60 + minutes);
-}
 
 void edit_fixed_events() {
     const text_options command = {.shown = 40, .max = 50};

@@ -31,7 +31,3 @@ extern xtrn_editor editor_clipboard;
 // code is not empty.
 extern timed_event event_clipboard;
 
-// The minutes after midnight a typed "HH:MM" stands for: the leading digits
-// times 60, plus the digits after the first ':' when there is one; no range
-// check, kept in 16 bits like the field it goes to.
-uint16_t parse_event_time(const char* text);

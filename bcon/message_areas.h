@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cnf/msgs_cnf.h"
+#include "cnf/time_zones.h"  // time_zone_text, time_zone_offset_text
 
 // The records last copied with F5; they live for the whole run. A clipboard
 // holds a record while its short name is not empty.
@@ -26,10 +27,6 @@ extern unsigned pointer_lock_wait_ms;
 // "Message Options"; writes MSGS.CNF and MAIN.CNF on "Save Changes".
 void message_options_menu();
 
-// The display form of a time zone code ("EST", "BER", "UT", "-05:30").
-std::string time_zone_text(uint16_t zone);
 // The minutes east of Universal Time of a typed "HH:MM" text ("-5:30",
 // "5:45", "8"); false when the text is outside 12 hours either way.
 bool parse_time_zone(const char* text, int16_t* minutes);
-// The text the "Other..." input starts with for a plain offset.
-std::string time_zone_offset_text(int16_t minutes);

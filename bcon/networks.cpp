@@ -96,9 +96,9 @@ void edit_call_time(uint16_t& time, uint16_t& freq) {
         shown == text)
         return;
     uint16_t minutes;
-    if (!parse_call_time(text, &minutes)) {
+    if (!parse_time_of_day(text, &minutes)) {
         set_help("BCONNET", 14);
-        show_message("Enter a time of day from 00:00 to 23:59");
+        show_message(time_of_day_refusal);
         return;
     }
     guard.keep();
@@ -209,7 +209,7 @@ bool input_conference(uint16_t* conf) {
     set_help("BCONNET", 17);
     if (input_field(CENTERED_SAVED, 0, 0, "Conference Number on Hub", text, 5, FIELD_DIGITS) < 1) return false;
     const uint64_t typed = leading_number(text);
-    if (!number_fits(typed, UINT16_MAX, "Conference numbers go up to %u", help("BCONNET", 17))) return false;
+    if (!number_fits(typed, UINT16_MAX, nullptr, help("BCONNET", 17))) return false;
     guard.keep();
     *conf = static_cast<uint16_t>(typed);
     return true;
@@ -324,6 +324,12 @@ void edit_postlink_hub(postlink_hub& hub) {
 
 const fido_address* main_address() { return msgs_cfg.fido_addrs.count ? msgs_cfg.fido_addrs[0] : nullptr; }
 
+// Every part of a typed address fits its 16 bits; otherwise it is refused
+// ("Maximum is 65535") and the address stays as it was.
+bool address_fits(const char* text, help_key key) {
+    return number_fits(fido_address_largest_part(text), UINT16_MAX, nullptr, key);
+}
+
 // Insert into the System Addresses: the field starts with the main address
 // (or 1:1/0); parts left out are taken from the main address.
 int insert_fido_address(int at) {
@@ -334,6 +340,7 @@ int insert_fido_address(int at) {
     // An empty result ends the insert; any other, ESC included (the proposed
     // address), inserts.
     if (input_field(CENTERED_SAVED, 0, 0, "Address", text, 25, FIELD_UPPER | FIELD_EDIT) == 0) return -1;
+    if (!address_fits(text, help("BCONNET", 32))) return -1;
     const fido_address parsed = fido_address_parse(text, main_address());
     fido_address* address = insert_or_report(msgs_cfg.fido_addrs, at, 8UL * (msgs_cfg.fido_addrs.count + 1UL));
     if (!address) return -1;
@@ -349,7 +356,10 @@ void edit_fido_address(fido_address& address) {
     char text[32];
     set_field(text, fido_address_text(address));
     set_help("BCONNET", 32);
+    changes_guard guard;
     input_field(CENTERED_SAVED, 0, 0, "Address", text, 25, FIELD_EDIT);
+    if (!address_fits(text, help("BCONNET", 32))) return;
+    guard.keep();
     const fido_address parsed = fido_address_parse(text, main_address());
     if (std::memcmp(&parsed, &address, sizeof parsed) != 0) changes = 1;
     address = parsed;
@@ -395,6 +405,7 @@ void edit_default_outbound() {
     changes_guard guard;
     set_help("BCONNET", 34);
     if (input_field(CENTERED_SAVED, 0, 0, "Outbound Address", text, 25, FIELD_EDIT) == 0) return;
+    if (!address_fits(text, help("BCONNET", 34))) return;
     // Any other result, ESC included, is read back and counts as a change.
     guard.keep();
     outbound = fido_address_parse(text, main_address());
@@ -409,29 +420,6 @@ unsigned calls_per_day(uint16_t freq) { return freq >= 1 && freq <= 1440 ? 1440u
 
 uint16_t call_freq_for(uint64_t calls) {
     return calls >= 1 && calls <= 1440 ? static_cast<uint16_t>(1440 / calls) : 0;
-}
-
-namespace {
-
-// Blanks, an optional sign, digits; saturates far above any time of day.
-long long signed_number(const char* text) {
-    while (*text == ' ' || *text == '\t') ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = *text++ == '-';
-    long long value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-        if (value < 1000000) value = value * 10 + (*text - '0');
-    return negative ? -value : value;
-}
-
-}  // namespace
-
-bool parse_call_time(const char* text, uint16_t* minutes) {
-    long long total = signed_number(text) * 60;
-    if (const char* colon = std::strchr(text, ':')) total += signed_number(colon + 1);
-    if (total < 0 || total > 1439) return false;
-    *minutes = static_cast<uint16_t>(total);
-    return true;
 }
 
 // ---- Sub-board choice --------------------------------------------------------------------

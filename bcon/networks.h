@@ -33,8 +33,3 @@ unsigned calls_per_day(uint16_t freq);
 // 1 to 1440, else 0 (then the hub is called once a day at its time).
 uint16_t call_freq_for(uint64_t calls);
 
-// The minutes after midnight a typed call-out time "HH:MM" stands for: the
-// number at the start times 60, plus the number after the first ':' when
-// there is one. False when the text names no time of day (the result would
-// lie outside 0 to 1439 minutes).
-bool parse_call_time(const char* text, uint16_t* minutes);

@@ -16,6 +16,7 @@
 #include "bcon/kit/menu_table.h"
 #include "bcon/kit/reader_messages.h"
 #include "bcon/kit/requirement.h"
+#include "bcon/kit/save_review.h"
 #include "bcon/modem.h"
 #include "bcon/system.h"
 #include "cnf/cnf_globals.h"
@@ -219,8 +220,9 @@ void edit_temp_dir() {
 }
 
 bool write_edited_node() {
-    node_written = write_node_cnf();
-    return node_written;
+    const bool written = write_node_cnf();
+    if (!reviewing_save()) node_written = written;
+    return written;
 }
 
 // A list of command lines run by keys while waiting for a call; opens on its

@@ -2,6 +2,7 @@
 // shared routines of the configuration files.
 #include "cnf/cnf_io.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdarg>
@@ -24,6 +25,9 @@ char current_node_dir[NODE_DIR_SIZE] = "";
 uint16_t last_read_node_num = 0;
 
 namespace {
+
+// The bytes the readers read instead of their files (cnf_bytes_source).
+const std::vector<uint8_t>* bytes_source = nullptr;
 
 // What the reader that has its file open (or failed to open it) printed.
 std::string reader_report_text;
@@ -154,12 +158,15 @@ int nopen(const std::string& path, unsigned access) {
 cnf_stream::cnf_stream(int handle, bool append, size_t buffer_size)
     : handle_(handle), append_(append), buffer_(buffer_size) {}
 
+cnf_stream::cnf_stream(const std::vector<uint8_t>& bytes)
+    : handle_(-1), append_(false), buffer_(bytes.begin(), bytes.end()), fill_(bytes.size()), memory_(true) {}
+
 cnf_stream::~cnf_stream() {
     close();
 }
 
 size_t cnf_stream::read(void* buf, size_t n) {
-    if (handle_ < 0) {
+    if (handle_ < 0 && !memory_) {
         eof_ = n > 0;
         return 0;
     }
@@ -172,6 +179,8 @@ size_t cnf_stream::read(void* buf, size_t n) {
     size_t delivered = 0;
     while (delivered < n) {
         if (pos_ == fill_) {
+            if (memory_)
+                break;
             const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), read_left_));
             long got = want ? dos_read(handle_, buffer_.data(), want) : 0;
             pos_ = fill_ = 0;
@@ -230,6 +239,8 @@ bool cnf_stream::flush() {
 }
 
 bool cnf_stream::close() {
+    if (memory_)
+        return true;
     if (handle_ < 0)
         return false;
     bool ok = true;
@@ -293,6 +304,9 @@ void remove_stale_temporaries(const std::string& dir, const char* file_name) {
 
 // ---- Reading -------------------------------------------------------------
 
+cnf_bytes_source::cnf_bytes_source(const std::vector<uint8_t>& bytes) { bytes_source = &bytes; }
+cnf_bytes_source::~cnf_bytes_source() { bytes_source = nullptr; }
+
 cnf_reader::cnf_reader(const reader_messages& messages, const std::string& dir,
                        const char* file_name)
     : messages_(messages), dir_(dir), path_(dir + file_name), file_name_(file_name) {}
@@ -300,6 +314,13 @@ cnf_reader::cnf_reader(const reader_messages& messages, const std::string& dir,
 bool cnf_reader::open() {
     reader_report_text.clear();
     reader_recording = true;
+    if (bytes_source) {
+        from_memory_ = true;
+        stream_ = std::make_unique<cnf_stream>(*bytes_source);
+        print_message(messages_.reading, file_name_.c_str());
+        offset_ = 0;
+        return true;
+    }
     int handle = -1;
     stream_ = nopen_stream(&handle, path_, DOS_O_RDONLY);
     if (!stream_) {
@@ -323,7 +344,7 @@ void cnf_reader::close() {
     if (stream_) {
         stream_->close();
         print_message(messages_.done, file_name_.c_str());
-        remove_stale_temporaries(dir_, file_name_.c_str());
+        if (!from_memory_) remove_stale_temporaries(dir_, file_name_.c_str());
     }
 }
 
@@ -656,6 +677,23 @@ fido_address fido_address_parse(const char* text, const fido_address* default_ad
     if (address.zone == 0)
         address.zone = 1;
     return address;
+}
+
+uint64_t fido_address_largest_part(const char* text) {
+    const auto part = [](const char* p) {
+        while (*p == ' ' || *p == '\t' || *p == '+' || *p == '-')
+            ++p;
+        uint64_t value = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            if (value < UINT32_MAX)
+                value = value * 10 + static_cast<uint64_t>(*p - '0');
+        return value;
+    };
+    uint64_t largest = part(text);
+    for (char mark : {':', '/', '.'})
+        if (const char* at = std::strchr(text, mark))
+            largest = std::max(largest, part(at + 1));
+    return largest;
 }
 
 const char* fido_address_text(const fido_address& address) {

@@ -84,6 +84,8 @@ constexpr int NOPEN_PAUSE_MS = 2;
 class cnf_stream {
 public:
     cnf_stream(int handle, bool append, size_t buffer_size);
+    // A stream that reads the given bytes (no handle; writing fails).
+    explicit cnf_stream(const std::vector<uint8_t>& bytes);
     ~cnf_stream();
     cnf_stream(const cnf_stream&) = delete;
     cnf_stream& operator=(const cnf_stream&) = delete;
@@ -111,6 +113,7 @@ private:
     bool writing_ = false;
     bool eof_ = false;
     bool error_ = false;
+    bool memory_ = false;  // reads buffer_ only
     uint64_t read_left_ = UINT64_MAX;
 };
 
@@ -313,6 +316,20 @@ private:
     std::string file_name_;
     std::unique_ptr<cnf_stream> stream_;
     uint32_t offset_ = 0;
+    bool from_memory_ = false;
+};
+
+// While a cnf_bytes_source lives, every reader takes its file's contents
+// from these bytes instead of the disk: no file is opened, held or cleaned
+// up and no fingerprint is noted. So the program's own readers read the
+// bytes a save would write, or a version kept anywhere, exactly as they
+// would read the file. One source at a time.
+class cnf_bytes_source {
+public:
+    explicit cnf_bytes_source(const std::vector<uint8_t>& bytes);
+    ~cnf_bytes_source();
+    cnf_bytes_source(const cnf_bytes_source&) = delete;
+    cnf_bytes_source& operator=(const cnf_bytes_source&) = delete;
 };
 
 // Reads a str (n+1) field of a list record into field and adds n+1 to the
@@ -404,6 +421,9 @@ struct fido_address {
 // node come from default_address (the system's first address), or are 1 when
 // it is null.
 fido_address fido_address_parse(const char* text, const fido_address* default_address);
+// The largest of the numbers fido_address_parse would take from text (each
+// part must fit in 16 bits); saturates instead of wrapping.
+uint64_t fido_address_largest_part(const char* text);
 // Text form "zone:net/node" and ".point" when the point is not 0; the result
 // lives in a static buffer that the next call overwrites.
 const char* fido_address_text(const fido_address& address);

@@ -3,8 +3,19 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
+#include <utility>
+
+#include "cnf/cnf_globals.h"
+#include "cnf/time_zones.h"
 
 namespace {
+
+// A flag word's value starts with this mark, so that its changes are shown
+// bit by bit.
+constexpr char FLAG_MARK = '\x02';
+// A password's value starts with this mark: compared, never shown.
+constexpr char SECRET_MARK = '\x03';
 
 std::string quoted(const char* field, size_t width) {
     return "\"" + std::string(field, strnlen(field, width)) + "\"";
@@ -22,7 +33,52 @@ std::string bit_list(uint32_t value, const bit_name* names) {
         if (!text.empty()) text += ' ';
         text += n->name ? n->name : hex;
     }
-    return text.empty() ? "(none)" : text;
+    return FLAG_MARK + text;
+}
+
+// A value as the sysop reads it.
+std::string shown(const std::string& value) {
+    if (!value.empty() && value[0] == SECRET_MARK) return "(not shown)";
+    if (value.empty() || value[0] != FLAG_MARK) return value;
+    return value.size() == 1 ? "(none)" : value.substr(1);
+}
+
+std::set<std::string> bit_names(const std::string& value) {
+    std::set<std::string> names;
+    size_t at = 1;
+    while (at < value.size()) {
+        size_t end = value.find(' ', at);
+        if (end == std::string::npos) end = value.size();
+        names.insert(value.substr(at, end - at));
+        at = end + 1;
+    }
+    return names;
+}
+
+// "+SET -CLEARED": the bits of a flag word that changed, in bit order.
+std::string changed_bits(const std::string& before, const std::string& after) {
+    const std::set<std::string> old_bits = bit_names(before), new_bits = bit_names(after);
+    std::string text;
+    const auto add = [&](const std::string& value, const std::set<std::string>& other, char sign) {
+        size_t at = 1;
+        while (at < value.size()) {
+            size_t end = value.find(' ', at);
+            if (end == std::string::npos) end = value.size();
+            const std::string name = value.substr(at, end - at);
+            if (!other.count(name)) text += (text.empty() ? "" : " ") + std::string(1, sign) + name;
+            at = end + 1;
+        }
+    };
+    add(after, old_bits, '+');
+    add(before, new_bits, '-');
+    return text;
+}
+
+std::string change_text(const std::string& before, const std::string& after) {
+    if (!before.empty() && before[0] == SECRET_MARK) return "changed (not shown)";
+    if (!before.empty() && before[0] == FLAG_MARK && !after.empty() && after[0] == FLAG_MARK)
+        return changed_bits(before, after);
+    return before + " -> " + after;
 }
 
 const char* const name_keys[] = {"name", "long_name", "id", "path", "ext", "cmd", "description"};
@@ -87,13 +143,16 @@ class flat_walker : public field_walk {
 public:
     explicit flat_walker(flat_image* out) : out_(out) {}
 
-    void text(const char* key, char* field, size_t width, text_rule) override { put(key, quoted(field, width)); }
+    void text(const char* key, char* field, size_t width, text_rule rule) override {
+        put(key, rule.kind == TEXT_SECRET ? SECRET_MARK + quoted(field, width) : quoted(field, width));
+    }
     void number(const char* key, uint8_t& v, uint32_t, uint32_t) override { put(key, std::to_string(v)); }
     void number(const char* key, uint16_t& v, uint32_t, uint32_t) override { put(key, std::to_string(v)); }
     void number(const char* key, uint32_t& v, uint32_t, uint32_t) override { put(key, std::to_string(v)); }
     void flags(const char* key, uint8_t& v, flag_rule rule) override { put(key, bit_list(v, rule.names)); }
     void flags(const char* key, uint16_t& v, flag_rule rule) override { put(key, bit_list(v, rule.names)); }
     void flags(const char* key, uint32_t& v, flag_rule rule) override { put(key, bit_list(v, rule.names)); }
+    void time_zone(const char* key, uint16_t& v) override { put(key, time_zone_text(v)); }
     void index(const char* key, uint16_t& v, size_t, const char*, long) override { put(key, std::to_string(v)); }
     void reserved(size_t) override {}
     void object(const char* key, const std::function<void()>& fields) override {
@@ -181,14 +240,14 @@ void diff_fields(const field_pairs& before, const field_pairs& after, const std:
     for (const auto& [k, v] : after) {
         auto it = old_values.find(k);
         if (it == old_values.end()) {
-            changes->push_back(where + k + ": (new) " + v);
+            changes->push_back(where + k + ": (new) " + shown(v));
             continue;
         }
-        if (*it->second != v) changes->push_back(where + k + ": " + *it->second + " -> " + v);
+        if (*it->second != v) changes->push_back(where + k + ": " + change_text(*it->second, v));
         old_values.erase(it);
     }
     for (const auto& [k, v] : before)
-        if (old_values.count(k)) changes->push_back(where + k + ": " + v + " (gone)");
+        if (old_values.count(k)) changes->push_back(where + k + ": " + shown(v) + " (gone)");
 }
 
 // The ids of a list's records, a repeated id numbered so that each is
@@ -235,4 +294,102 @@ change_list diff_images(const flat_image& old_image, const flat_image& new_image
             if (old_at.count(old_ids[i])) changes.push_back(before.key + ": removed " + before.records[i].label);
     }
     return changes;
+}
+
+// ---- Whole files ------------------------------------------------------------------
+
+const char* const cnf_kind_names[CNF_KINDS] = {"MAIN.CNF", "MSGS.CNF", "FILE.CNF", "XTRN.CNF", "CHAT.CNF", "NODE.CNF"};
+
+bool cnf_kind_of(const std::string& file_name, cnf_kind* kind) {
+    std::string upper;
+    for (char c : file_name) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (upper.size() == 8 && upper.compare(4, 4, ".CNB") == 0) upper.replace(4, 4, ".CNF");
+    for (int k = 0; k < CNF_KINDS; ++k)
+        if (upper == cnf_kind_names[k]) {
+            *kind = static_cast<cnf_kind>(k);
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
+const reader_messages quiet_messages = {"", "", "", "", ""};
+
+std::string one_line(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r' || c == '\a') continue;
+        if (c == '\n') c = ' ';
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// Reads the bytes into `global` (the program's own image waits meanwhile)
+// with its reader and flattens what was read.
+template <typename Config>
+bool flatten_read(Config& global, bool (*read)(const reader_messages&), void (*release)(), file_walk<Config> walk,
+                  const std::vector<uint8_t>& bytes, flat_image* out, std::string* why) {
+    char saved_ctrl_dir[sizeof ctrl_dir];
+    std::memcpy(saved_ctrl_dir, ctrl_dir, sizeof saved_ctrl_dir);
+    const std::string saved_long_ctrl_dir = long_ctrl_dir;
+    const uint16_t saved_node_num = last_read_node_num;
+    const cnf_reporter* reporter = &cnf_report();
+    cnf_set_reporter(nullptr);
+    last_read_node_num = 0;  // the number of nodes is not checked against another file
+    Config held{};
+    std::swap(global, held);
+    bool ok;
+    {
+        cnf_bytes_source source(bytes);
+        ok = read(quiet_messages);
+    }
+    if (ok)
+        flatten([&](field_walk& w) { walk(w, global); }, out);
+    else if (why)
+        *why = one_line(cnf_reader_report());
+    release();
+    std::swap(global, held);
+    cnf_set_reporter(reporter);
+    last_read_node_num = saved_node_num;
+    long_ctrl_dir = saved_long_ctrl_dir;
+    std::memcpy(ctrl_dir, saved_ctrl_dir, sizeof saved_ctrl_dir);
+    return ok;
+}
+
+void release_node() { list_free(node_cfg.results); }
+
+}  // namespace
+
+bool flatten_bytes(cnf_kind kind, const std::vector<uint8_t>& bytes, flat_image* out, std::string* why) {
+    switch (kind) {
+    case CNF_MAIN: return flatten_read(main_cfg, read_main_cnf, free_main_cfg, walk_main, bytes, out, why);
+    case CNF_MSGS: return flatten_read(msgs_cfg, read_msgs_cnf, free_msgs_cfg, walk_msgs, bytes, out, why);
+    case CNF_FILE: return flatten_read(file_cfg, read_file_cnf, free_file_cfg, walk_file, bytes, out, why);
+    case CNF_XTRN: return flatten_read(xtrn_cfg, read_xtrn_cnf, free_xtrn_cfg, walk_xtrn, bytes, out, why);
+    case CNF_CHAT: return flatten_read(chat_cfg, read_chat_cnf, free_chat_cfg, walk_chat, bytes, out, why);
+    case CNF_NODE: return flatten_read(node_cfg, read_node_cnf, release_node, walk_node, bytes, out, why);
+    case CNF_KINDS: break;
+    }
+    return false;
+}
+
+bool cnf_file_bytes(const std::string& path, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    const int handle = nopen(path, DOS_O_RDONLY);
+    if (handle < 0) return false;
+    uint8_t block[16384];
+    long got = 0;
+    while ((got = dos_read(handle, block, sizeof block)) > 0) bytes->insert(bytes->end(), block, block + got);
+    dos_close(handle);
+    return got == 0;
+}
+
+void add_file_changes(const std::string& name, const change_list& changes, std::vector<std::string>* lines) {
+    if (changes.empty()) return;
+    lines->push_back(name + ":");
+    for (const std::string& c : changes) lines->push_back("  " + c);
 }

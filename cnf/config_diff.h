@@ -4,15 +4,24 @@
 // their internal code (or name) rather than by their place, so that a record
 // inserted in the middle is one addition and not a change of every record
 // after it.
+//
+// F2 at bcon's "Save Changes" and bcon-text diff share it: both take the
+// bytes of each version of a file (on disk, in a backup, or what a save
+// would write), read them with the program's own readers
+// (flatten_bytes) and compare the flat forms, so a value is shown as the
+// file holds it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cnf/config_walks.h"
 
 // One difference, in words: "bbs_name: \"Old\" -> \"New\"",
-// "subs: added GENERAL General Talk", "subs GENERAL: max_age: 30 -> 60".
+// "subs: added GENERAL General Talk", "subs GENERAL: max_age: 30 -> 60";
+// a flag word by the bits that changed: "flags: +SUB_QUOTING -SUB_ANON";
+// a password only as "sys_password: changed (not shown)".
 using change_list = std::vector<std::string>;
 
 // The walk of one file over an image of it.
@@ -47,3 +56,28 @@ change_list diff_configs(file_walk<Config> walk, Config& old_image, Config& new_
     flatten([&](field_walk& w) { walk(w, new_image); }, &after);
     return diff_images(before, after);
 }
+
+// ---- Whole files ------------------------------------------------------------------
+
+// The six kinds of configuration file.
+enum cnf_kind : int { CNF_MAIN, CNF_MSGS, CNF_FILE, CNF_XTRN, CNF_CHAT, CNF_NODE, CNF_KINDS };
+// Their names: "MAIN.CNF", ..., "NODE.CNF".
+extern const char* const cnf_kind_names[CNF_KINDS];
+// The kind of a file by its name (any case, and its backup "MAIN.CNB" as
+// well); false for any other name.
+bool cnf_kind_of(const std::string& file_name, cnf_kind* kind);
+
+// Reads the bytes as the reader of that kind reads its file and puts the
+// image's flat form in out. The program's images, control directory and
+// node number are as they were afterwards; nothing is printed. False, with
+// what the reader found in why, when the reader refuses the bytes.
+bool flatten_bytes(cnf_kind kind, const std::vector<uint8_t>& bytes, flat_image* out, std::string* why);
+
+// The bytes of a file (held against writers while it is read); false when
+// it cannot be read, with the reason in dos_last_error_text().
+bool cnf_file_bytes(const std::string& path, std::vector<uint8_t>* bytes);
+
+// The lines of one file's differences as F2 and bcon-text diff show them:
+// "NAME:" and each change under it, indented by two blanks; nothing when
+// there is no change.
+void add_file_changes(const std::string& name, const change_list& changes, std::vector<std::string>* lines);

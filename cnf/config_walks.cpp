@@ -231,7 +231,7 @@ void walk_main(field_walk& w, main_config& m) {
     w.text("logon_event", m.logon_event, sizeof m.logon_event, COMMAND);
     w.text("logoff_event", m.logoff_event, sizeof m.logoff_event, COMMAND);
     w.text("daily_event", m.daily_event, sizeof m.daily_event, COMMAND);
-    w.number("time_zone", m.time_zone, 0, U16);
+    w.time_zone("time_zone", m.time_zone);
     w.flags("sys_toggles", m.sys_toggles, KEPT(sys_toggle_names));
     w.number("last_node", m.last_node, 0, U16);
     w.number("first_auto_node", m.first_auto_node, 0, U16);
@@ -603,13 +603,12 @@ void walk_chat(field_walk& w, chat_config& c) {
         w.reserved(16);
     });
     walk_list(w, "channels", c.channels, LIST_LIMIT, [&](chat_channel& ch) {
-        w.index("action_set", ch.action_set, c.action_sets.count, "action_sets",
-                INDEX_NONE_WHEN_EMPTY);
+        w.index("action_set", ch.action_set, c.action_sets.count, "action_sets", INDEX_MAY_NAME_NONE);
         w.text("name", ch.name, sizeof ch.name, name(25));
         w.text("code", ch.code, sizeof ch.code, CODE);
         w.text("access_req", ch.access_req, sizeof ch.access_req, REQUIREMENT);
         w.number("cost", ch.cost, 0, U32);
-        w.index("guru", ch.guru, c.gurus.count, "gurus", INDEX_NONE_WHEN_EMPTY);
+        w.index("guru", ch.guru, c.gurus.count, "gurus", INDEX_MAY_NAME_NONE);
         w.flags("flags", ch.flags, CHANNEL_FLAGS);
         w.reserved(16);
     });

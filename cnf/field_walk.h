@@ -31,8 +31,14 @@ struct bit_name {
     const char* name;
 };
 
-// An index field whose list is empty names no record with 0.
-inline constexpr long INDEX_NONE_WHEN_EMPTY = -2;
+// The value of an index field that names no record on purpose (a channel
+// whose guru or action set was deleted).
+inline constexpr uint16_t INDEX_NAMES_NONE = 0xFFFF;
+// An index field that may name no record: INDEX_NAMES_NONE, or 0 while its
+// list is empty (a channel made before any guru). Any other value past the
+// end names none to the BBS as well, and is only warned about: older
+// versions of bcon left such values.
+inline constexpr long INDEX_MAY_NAME_NONE = -3;
 
 // A table of bit names ends with {0, nullptr}.
 struct flag_rule {
@@ -52,13 +58,16 @@ public:
     virtual void number(const char* key, uint8_t& value, uint32_t min, uint32_t max) = 0;
     virtual void number(const char* key, uint16_t& value, uint32_t min, uint32_t max) = 0;
     virtual void number(const char* key, uint32_t& value, uint32_t min, uint32_t max) = 0;
+    // MAIN.CNF's time zone (a named zone or minutes east, see time_zones.h):
+    // a number to every walker but those that show it to the sysop.
+    virtual void time_zone(const char* key, uint16_t& value) { number(key, value, 0, 0xFFFF); }
     // A flag word of 1, 2 or 4 bytes, shown as the names of its set bits.
     virtual void flags(const char* key, uint8_t& value, flag_rule rule) = 0;
     virtual void flags(const char* key, uint16_t& value, flag_rule rule) = 0;
     virtual void flags(const char* key, uint32_t& value, flag_rule rule) = 0;
     // A reference by index to one of `count` records of the list `list_key`
     // (a list of the same file). `none` is a value that names no record and
-    // is accepted, -1 when there is none, or INDEX_NONE_WHEN_EMPTY.
+    // is accepted, -1 when there is none, or INDEX_MAY_NAME_NONE.
     virtual void index(const char* key, uint16_t& value, size_t count, const char* list_key,
                        long none) = 0;
     // The place of an entry of a fixed array (0 to count-1), not stored in

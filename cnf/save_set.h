@@ -34,6 +34,7 @@ public:
     cnf_save_set& operator=(const cnf_save_set&) = delete;
 
     bool empty() const { return files_.empty(); }
+
     // The files the set replaces (DOS paths), in the order they were given.
     std::vector<std::string> paths() const;
     // The files of the set whose contents on disk differ from what this
@@ -60,6 +61,8 @@ public:
         std::function<void()> run;
     };
     void add_file(deferred_file file);
+    // The files the set would replace, with their new contents.
+    const std::vector<deferred_file>& files() const { return files_; }
     void add_work(deferred_work work);
 
 private:

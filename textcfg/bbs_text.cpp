@@ -423,6 +423,18 @@ bool export_part(bbs_images& bbs, const split_part& part, bool redact, const tex
     return out.finish();
 }
 
+std::vector<file_bytes_of> written_bytes(bbs_images& bbs, bool loaded) {
+    std::vector<file_bytes_of> files;
+    for (int i = 0; i < 5; ++i)
+        if (bbs.*shared_files[i].loaded)
+            files.push_back({shared_files[i].name, static_cast<cnf_kind>(CNF_MAIN + i),
+                             loaded ? ctrl_dir_path() + shared_files[i].name : "", shared_image(i).bytes()});
+    for (size_t k = 0; k < bbs.nodes.size(); ++k)
+        files.push_back({node_label((loaded ? bbs.node_positions[k] : bbs.nodes[k].node_num) - 1u), CNF_NODE,
+                         loaded ? bbs.node_dirs[k] + "NODE.CNF" : "", node_cnf_image(bbs.nodes[k]).bytes()});
+    return files;
+}
+
 // ---- Checks across records and files ---------------------------------------------------
 
 namespace {
@@ -651,13 +663,17 @@ struct import_state {
     std::map<uint16_t, base_limits> bases;
     problem_list* problems;
     bool broken = false;  // a document could not be read to its end
+    // An import takes what documents leave out (the passwords of a redacted
+    // one, the message base limits) from the files; reading for a
+    // comparison takes nothing.
+    bool from_files = true;
 };
 
 // Reads MAIN.CNF's part; the secrets it leaves out come from the file.
 void read_main_part(json_stream& in, const std::string& name, import_state& st) {
     static const char* const secret_keys[] = {"sys_password", "new_password", "new_magic_word"};
     main_secrets secrets{};
-    const bool kept = read_secrets(&secrets);
+    const bool kept = st.from_files && read_secrets(&secrets);
     main_cfg = main_config{};
     if (kept) {
         std::memcpy(main_cfg.sys_password, secrets.sys_password, sizeof secrets.sys_password);
@@ -667,7 +683,7 @@ void read_main_part(json_stream& in, const std::string& name, import_state& st) 
     json_reader r(in, name, "MAIN.CNF", st.problems);
     r.read([&] { walk_main(r, main_cfg); });
     r.finish();
-    if (!kept && !r.stopped())
+    if (!kept && st.from_files && !r.stopped())
         for (const char* k : secret_keys)
             if (!r.given(k))
                 report_document(st.problems, name + ": MAIN.CNF", k,
@@ -684,7 +700,7 @@ void read_shared_part(int which, json_stream& in, const std::string& name, impor
         read_main_part(in, name, st);
         return;
     }
-    if (which == 1) st.bases = current_base_limits();
+    if (which == 1 && st.from_files) st.bases = current_base_limits();
     free_shared(which);
     json_reader r(in, name, file, st.problems);
     r.read([&] { walk_shared(which, r); });
@@ -885,6 +901,18 @@ void save_failed(import_result* result, const std::string& file) {
 }  // namespace
 
 std::string document_name(const std::string& path) { return path == "-" ? "(standard input)" : path; }
+
+bool read_documents(const std::vector<std::string>& paths, bbs_images* bbs, problem_list* problems) {
+    capture_scope capture;
+    import_state st{bbs, {}, {}, problems};
+    st.from_files = false;
+    for (const std::string& path : paths) {
+        document_info info;
+        info.name = document_name(path);
+        read_document(path, st, &info);
+    }
+    return !st.broken && !any_error(*problems);
+}
 
 import_result import_documents(const std::vector<std::string>& paths, import_options options) {
     import_result result;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cnf/config_diff.h"
 #include "cnf/node_cnf.h"
 #include "textcfg/json_walkers.h"
 #include "textcfg/problems.h"
@@ -78,6 +79,17 @@ bool export_part(bbs_images& bbs, const split_part& part, bool redact, const tex
 fingerprint_map read_fingerprints(const bbs_images& bbs);
 fingerprint_map read_fingerprints(const bbs_images& bbs, const split_part& part);
 
+// Each file of the images as the writer would store it, by the name the
+// messages give it ("MAIN.CNF", "NODE.CNF of node 2"), with the DOS path it
+// was read from when load_bbs read it (`loaded`; empty for a document's).
+struct file_bytes_of {
+    std::string name;
+    cnf_kind kind;
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+std::vector<file_bytes_of> written_bytes(bbs_images& bbs, bool loaded);
+
 // Checks the loaded images as the editors would (values, references by
 // index, the nodes' numbers), adding what it finds to problems.
 void check_bbs(bbs_images& bbs, problem_list* problems);
@@ -119,6 +131,12 @@ struct import_result {
 // files are replaced all or none (a set of the writers' files). With any
 // problem nothing is written.
 import_result import_documents(const std::vector<std::string>& paths, import_options options);
+
+// Reads documents into the images as they are, taking nothing from the
+// files and checking nothing against them (bcon-text diff); a redacted
+// document's passwords stay empty. False when a document cannot be read
+// or holds a value the files cannot (problems says which).
+bool read_documents(const std::vector<std::string>& paths, bbs_images* bbs, problem_list* problems);
 
 // The name a document's file has in the messages.
 std::string document_name(const std::string& path);

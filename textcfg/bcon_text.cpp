@@ -18,6 +18,7 @@
 #include "dosfs/dosfs.h"
 #include "dosfs/dosfs_replace.h"
 #include "textcfg/bbs_text.h"
+#include "textcfg/diff_verb.h"
 #include "brindle_version.h"
 #include "textcfg/import_guard.h"
 #include "textcfg/schema.h"
@@ -34,6 +35,7 @@ const char* const usage_text =
     "       bcon-text restore ctrl_dir FILE...\n"
     "       bcon-text show [--as NAME] FILE\n"
     "       bcon-text schema\n"
+    "       bcon-text diff A B | --backups [ctrl_dir]\n"
     "       bcon-text VERB --help\n"
     "       bcon-text --help | --version\n"
     "\n"
@@ -488,6 +490,7 @@ int main(int argc, char** argv) {
             if (args.front() == "check") return run_check(args);
             if (args.front() == "import") return run_import(args);
             if (args.front() == "schema") return run_schema(args);
+            if (args.front() == "diff") return run_diff(args);
             if (args.front() == "show") return run_show(args);
             if (args.front() == "restore") return run_restore(args);
         }
@@ -498,6 +501,7 @@ int main(int argc, char** argv) {
     if (verb == "check") return run_check(args);
     if (verb == "import") return run_import(args);
     if (verb == "schema") return run_schema(args);
+    if (verb == "diff") return run_diff(args);
     if (verb == "show") return run_show(args);
     if (verb == "restore") return run_restore(args);
     if (!verb.empty() && verb[0] == '-') return usage_error(verb, "not an option of bcon-text");

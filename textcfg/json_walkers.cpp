@@ -152,12 +152,16 @@ std::string flags_problem(uint32_t bits, size_t width, flag_rule rule) {
     return "";
 }
 
-std::string index_problem(uint32_t value, size_t count, const char* list_key, long none) {
+std::string index_problem(uint32_t value, size_t count, const char* list_key, long none, bool* warning) {
+    *warning = false;
     if (value < count) return "";
     if (static_cast<long>(value) == none) return "";
-    if (none == INDEX_NONE_WHEN_EMPTY && count == 0 && value == 0) return "";
-    return std::to_string(value) + " names no record of " + list_key + " (" + std::to_string(count) +
-           " there)";
+    if (none == INDEX_MAY_NAME_NONE && (value == INDEX_NAMES_NONE || (count == 0 && value == 0))) return "";
+    const std::string what =
+        std::to_string(value) + " names no record of " + list_key + " (" + std::to_string(count) + " there)";
+    if (none != INDEX_MAY_NAME_NONE) return what;
+    *warning = true;
+    return what + "; taken as none (" + std::to_string(INDEX_NAMES_NONE) + " is the value for none)";
 }
 
 // ---- JSON text ---------------------------------------------------------------------
@@ -389,9 +393,11 @@ void json_reader::enter_index(size_t i) {
     path_ += ']';
 }
 
-void json_reader::report_at(long line, long column, const std::string& where, const std::string& what) {
+void json_reader::report_at(long line, long column, const std::string& where, const std::string& what,
+                            bool warning) {
     if (problems_->size() >= MAX_PROBLEMS) return;
     problem p;
+    p.warning = warning;
     p.file = file_;
     p.line = line;
     p.column = column;
@@ -401,8 +407,8 @@ void json_reader::report_at(long line, long column, const std::string& where, co
     problems_->push_back(std::move(p));
 }
 
-void json_reader::report(const char* key, const std::string& what) {
-    report_at(value_line_, value_column_, place(key), what);
+void json_reader::report(const char* key, const std::string& what, bool warning) {
+    report_at(value_line_, value_column_, place(key), what, warning);
 }
 
 json_stream::kind json_reader::next_value() {
@@ -699,16 +705,18 @@ void json_reader::check_index(uint16_t* at, const char* key, const char* list_ke
         later_.push_back({at, list_key, none, place(key), value_line_, value_column_});
         return;
     }
-    const std::string why = index_problem(*at, count->second, list_key, none);
-    if (!why.empty()) report(key, why);
+    bool warning;
+    const std::string why = index_problem(*at, count->second, list_key, none, &warning);
+    if (!why.empty()) report(key, why, warning);
 }
 
 void json_reader::finish() {
     for (const later_index& l : later_) {
         auto count = list_counts_.find(l.list_key);
+        bool warning;
         const std::string why =
-            index_problem(*l.at, count == list_counts_.end() ? 0 : count->second, l.list_key, l.none);
-        if (!why.empty()) report_at(l.line, l.column, l.where, why);
+            index_problem(*l.at, count == list_counts_.end() ? 0 : count->second, l.list_key, l.none, &warning);
+        if (!why.empty()) report_at(l.line, l.column, l.where, why, warning);
     }
     later_.clear();
 }
@@ -975,8 +983,9 @@ void image_checker::flags(const char* key, uint32_t& value, flag_rule rule) { ch
 void image_checker::index(const char* key, uint16_t& value, size_t count, const char* list_key, long none) {
     const long at = offset_;
     offset_ += 2;
-    const std::string why = index_problem(value, count, list_key, none);
-    if (!why.empty()) report(key, at, why);
+    bool warning;
+    const std::string why = index_problem(value, count, list_key, none, &warning);
+    if (!why.empty()) report(key, at, why, warning);
 }
 
 void image_checker::object(const char* key, const std::function<void()>& fields) {

@@ -169,8 +169,8 @@ private:
     void read_flags(field& f);
     void apply_after_text(frame& fr);
     void check_index(uint16_t* at, const char* key, const char* list_key, long none);
-    void report(const char* key, const std::string& what);
-    void report_at(long line, long column, const std::string& where, const std::string& what);
+    void report(const char* key, const std::string& what, bool warning = false);
+    void report_at(long line, long column, const std::string& where, const std::string& what, bool warning = false);
     std::string place(const char* key) const;
     void enter(const char* key);
     void enter_index(size_t i);
@@ -245,4 +245,6 @@ std::string range_problem(uint32_t value, uint32_t min, uint32_t max);
 enum whole_kind { WHOLE, FRACTION, NEGATIVE, TOO_LARGE };
 whole_kind whole_value(const std::string& number, uint64_t* value);
 std::string flags_problem(uint32_t bits, size_t width, flag_rule rule);
-std::string index_problem(uint32_t value, size_t count, const char* list_key, long none);
+// What is wrong with an index (empty: nothing); *warning is set when it is
+// only worth a warning.
+std::string index_problem(uint32_t value, size_t count, const char* list_key, long none, bool* warning);

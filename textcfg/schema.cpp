@@ -134,7 +134,8 @@ public:
     void flags(const char* key, uint32_t&, flag_rule rule) override { put_flags(key, 4, rule); }
     void index(const char* key, uint16_t&, size_t, const char* list_key, long none) override {
         std::string what = std::string("the place of a record of ") + list_key + " (0 = the first)";
-        if (none == INDEX_NONE_WHEN_EMPTY) what += "; 0 while that list is empty";
+        if (none == INDEX_MAY_NAME_NONE)
+            what += "; " + std::to_string(INDEX_NAMES_NONE) + " names none, and so does 0 while that list is empty";
         else if (none >= 0) what += "; " + std::to_string(none) + " names none";
         put(key, {{"type", "integer"}, {"minimum", 0}, {"maximum", 0xFFFF}, {"description", what}}, true);
     }

@@ -83,18 +83,18 @@ const char* yes_no_text(bool yes) { return yes ? "Yes" : "No"; }
 
 // ---- Saving and leaving ---------------------------------------------------------------
 
-int save_changes(int flags) {
+int save_changes(int flags, const std::function<bool()>& write) {
     if (!changes) return 2;
     bool raised = (flags & UI_SAVE_UNDER) && slots_in_use != 0;
     window_level_scope level(raised ? window_level_above() : window_level);
     set_help("BCON", 3);
-    int answer = ask_save_changes(flags | UI_STAY_OPEN);  // F2 there reviews the changes
+    int answer = ask_save_changes(flags | UI_STAY_OPEN, write);  // F2 there reviews the changes
     if (answer != -1) changes = 0;
     return answer;
 }
 
 bool leave_area(bool (*write)()) {
-    int answer = save_changes(UI_CENTER_X | UI_CENTER_Y);
+    int answer = save_changes(UI_CENTER_X | UI_CENTER_Y, write);
     if (answer == -1) return false;
     if (answer == 0 && guarded_save(write) == save_outcome::kept) {
         changes = 1;
@@ -297,4 +297,27 @@ uint64_t leading_number(const char* text) {
         value = value * 10 + digit;
     }
     return value;
+}
+
+namespace {
+
+// Blanks, an optional sign, digits; saturates far above any time of day.
+long long signed_number(const char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        if (value < 1000000) value = value * 10 + (*text - '0');
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+bool parse_time_of_day(const char* text, uint16_t* minutes) {
+    long long total = signed_number(text) * 60;
+    if (const char* colon = std::strchr(text, ':')) total += signed_number(colon + 1);
+    if (total < 0 || total > 1439) return false;
+    *minutes = static_cast<uint16_t>(total);
+    return true;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "uifc/list_menu.h"
@@ -124,8 +125,9 @@ void set_bit(Word& word, uint32_t bit, bool on) {
 // The "Save Changes" prompt. With `changes` clear returns 2 at once (nothing
 // drawn); otherwise asks Yes/No (flags: UI_CENTER_X+UI_CENTER_Y, optionally
 // with UI_SAVE_UNDER) and returns 0 for Yes, 1 for No (both clear `changes`)
-// or -1 for ESC (`changes` stays set).
-int save_changes(int flags);
+// or -1 for ESC (`changes` stays set). F2 there lists what `write` would
+// save (not offered without it).
+int save_changes(int flags, const std::function<bool()>& write = {});
 
 // ESC in an area's top menu: asks "Save Changes" when something changed and
 // writes on Yes. True when the area may be left; false to stay (ESC on the
@@ -250,3 +252,11 @@ char* comma_number(uint32_t value, char* dest);
 // The number at the start of text (blanks skipped, digits up to the first
 // other character); saturates instead of wrapping.
 uint64_t leading_number(const char* text);
+
+// The minutes after midnight a typed time of day "HH:MM" stands for (a
+// call-out time, an event's execution time): the number at the start times
+// 60, plus the number after the first ':' when there is one. False when the
+// text names no time of day (the result would lie outside 0 to 1439
+// minutes); the caller then says time_of_day_refusal.
+bool parse_time_of_day(const char* text, uint16_t* minutes);
+inline constexpr const char* time_of_day_refusal = "Enter a time of day from 00:00 to 23:59";

@@ -1,79 +1,77 @@
 #include "bcon/kit/save_review.h"
 
-#include <cstring>
-#include <utility>
-
 #include "bcon/kit/kit.h"
-#include "cnf/chat_cnf.h"
-#include "cnf/cnf_globals.h"
 #include "cnf/config_diff.h"
-#include "cnf/file_cnf.h"
-#include "cnf/main_cnf.h"
-#include "cnf/msgs_cnf.h"
-#include "cnf/node_cnf.h"
-#include "cnf/xtrn_cnf.h"
+#include "cnf/report.h"
+#include "cnf/save_set.h"
 #include "uifc/list_menu.h"
 #include "uifc/uifc.h"
 
-unsigned review_files = 0;
-
-void note_file_read(bool (*read)(const reader_messages&)) {
-    if (read == read_main_cnf) review_files |= REVIEW_MAIN;
-    if (read == read_msgs_cnf) review_files |= REVIEW_MSGS;
-    if (read == read_file_cnf) review_files |= REVIEW_FILE;
-    if (read == read_xtrn_cnf) review_files |= REVIEW_XTRN;
-    if (read == read_chat_cnf) review_files |= REVIEW_CHAT;
-}
+void (*review_listed)(const std::vector<std::string>& lines) = nullptr;
 
 namespace {
 
-// The readers print nothing for the comparison.
-const reader_messages quiet_messages = {"", "", "", "", ""};
+bool reviewing = false;
 
-// The file as it is on disk, read into `old_image` with the program's own
-// reader: the image in memory is lent out meanwhile. False when the file
-// cannot be read (then everything in memory is new).
-template <typename Config>
-bool read_from_disk(Config& global, Config* old_image, bool (*read)(const reader_messages&), void (*release)()) {
-    const uint16_t saved_node_num = last_read_node_num;
-    std::swap(global, *old_image);  // the image in memory waits in old_image
-    const bool ok = read(quiet_messages);
-    if (!ok) release();
-    std::swap(global, *old_image);  // back; old_image holds the file
-    last_read_node_num = saved_node_num;
+// The save of the review runs without its "Writing ..." notices.
+void no_notice(const char*) {}
+
+// The files `write` would replace, with their new contents; false when
+// the save itself fails (it has been reported).
+bool files_to_save(const std::function<bool()>& write, std::vector<cnf_save_set::deferred_file>* files) {
+    cnf_reporter quiet = cnf_report();
+    quiet.notice = no_notice;
+    const cnf_reporter* before = &cnf_report();
+    cnf_set_reporter(&quiet);
+    reviewing = true;
+    bool ok;
+    {
+        cnf_save_set set;
+        ok = write();
+        *files = set.files();
+    }  // dropped: nothing written
+    reviewing = false;
+    cnf_set_reporter(before);
     return ok;
 }
 
-// Frees an image that is not the program's own with the program's routine.
-template <typename Config>
-void free_other(Config& global, Config& image, void (*release)()) {
-    std::swap(global, image);
-    release();
-    std::swap(global, image);
+// The name a file has in the list: its name, a node's file with its
+// directory in front.
+std::string listed_name(const cnf_save_set::deferred_file& f, cnf_kind kind) {
+    return kind == CNF_NODE ? f.dir + f.file_name : f.file_name;
 }
 
-template <typename Config>
-void compare_file(const char* name, Config& global, file_walk<Config> walk, bool (*read)(const reader_messages&),
-                 void (*release)(), std::vector<std::string>* lines) {
-    Config old_image{};
-    const bool on_disk = read_from_disk(global, &old_image, read, release);
-    const change_list changes = diff_configs(walk, old_image, global);
-    free_other(global, old_image, release);
-    if (!on_disk) {
-        lines->push_back(std::string(name) + ": cannot be read; all of it will be written");
+void compare_file(const cnf_save_set::deferred_file& f, std::vector<std::string>* lines) {
+    cnf_kind kind;
+    if (!cnf_kind_of(f.file_name, &kind)) return;
+    const std::string name = listed_name(f, kind);
+    std::vector<uint8_t> on_disk;
+    flat_image before, after;
+    std::string why;
+    if (!file_exists(f.dir + f.file_name)) {
+        lines->push_back(name + ": a new file");
         return;
     }
-    if (changes.empty()) return;
-    lines->push_back(std::string(name) + ":");
-    for (const std::string& c : changes) lines->push_back("  " + c);
+    if (!cnf_file_bytes(f.dir + f.file_name, &on_disk) || !flatten_bytes(kind, on_disk, &before, &why)) {
+        lines->push_back(name + ": the file on disk cannot be read; all of it will be written");
+        return;
+    }
+    if (!flatten_bytes(kind, f.bytes, &after, &why)) {
+        lines->push_back(name + ": what would be written cannot be read back: " + why);
+        return;
+    }
+    const change_list changes = diff_images(before, after);
+    if (changes.empty())
+        lines->push_back(name + ": written as it is (no field changes)");
+    else
+        add_file_changes(name, changes, lines);
 }
 
-void free_node_image() { list_free(node_cfg.results); }
-
 // The review window: the lines, scrollable; ESC closes it.
-void show_review() {
-    std::vector<std::string> lines = pending_changes();
-    if (lines.empty()) lines.push_back("Nothing differs from the files on disk.");
+void show_review(const std::function<bool()>& write) {
+    std::vector<std::string> lines = pending_changes(write);
+    if (review_listed) review_listed(lines);
+    if (lines.empty()) lines.push_back("Nothing would be written.");
     // Each line as the list shows it: cut to the window, at most as many as
     // a list holds.
     const size_t room = OPT_LIST_TEXT_SIZE - 1;
@@ -99,32 +97,27 @@ void show_review() {
 
 }  // namespace
 
-std::vector<std::string> pending_changes() {
+bool reviewing_save() { return reviewing; }
+
+std::vector<std::string> pending_changes(const std::function<bool()>& write) {
     std::vector<std::string> lines;
-    if (review_files & REVIEW_MAIN) compare_file("MAIN.CNF", main_cfg, walk_main, read_main_cnf, free_main_cfg, &lines);
-    if (review_files & REVIEW_MSGS) compare_file("MSGS.CNF", msgs_cfg, walk_msgs, read_msgs_cnf, free_msgs_cfg, &lines);
-    if (review_files & REVIEW_FILE) compare_file("FILE.CNF", file_cfg, walk_file, read_file_cnf, free_file_cfg, &lines);
-    if (review_files & REVIEW_XTRN) compare_file("XTRN.CNF", xtrn_cfg, walk_xtrn, read_xtrn_cnf, free_xtrn_cfg, &lines);
-    if (review_files & REVIEW_CHAT) compare_file("CHAT.CNF", chat_cfg, walk_chat, read_chat_cnf, free_chat_cfg, &lines);
-    if (node_cfg.node_num != 0) {
-        // The node's file is in the directory its number names.
-        char saved_node_dir[sizeof current_node_dir];
-        std::memcpy(saved_node_dir, current_node_dir, sizeof saved_node_dir);
-        if (main_cfg.node_dirs.count >= node_cfg.node_num)
-            set_field(current_node_dir, main_cfg.node_dirs[node_cfg.node_num - 1u]->path);
-        compare_file("NODE.CNF", node_cfg, walk_node, read_node_cnf, free_node_image, &lines);
-        std::memcpy(current_node_dir, saved_node_dir, sizeof saved_node_dir);
+    std::vector<cnf_save_set::deferred_file> files;
+    if (!files_to_save(write, &files)) {
+        lines.push_back("The save would fail (see the message shown); nothing would be written.");
+        return lines;
     }
+    for (const cnf_save_set::deferred_file& f : files) compare_file(f, &lines);
     return lines;
 }
 
-int ask_save_changes(int mode) {
+int ask_save_changes(int mode, const std::function<bool()>& write) {
     static const char* const answers[] = {"Yes", "No", ""};
     int cur = 0;
     for (;;) {
-        const int answer = list_menu(mode | UI_ALLOW_REVIEW, 0, 0, 0, &cur, nullptr, "Save Changes", answers);
+        const int answer =
+            list_menu(mode | (write ? UI_ALLOW_REVIEW : 0), 0, 0, 0, &cur, nullptr, "Save Changes", answers);
         if (answer >= 0 && (answer & RET_ACTION_MASK) == RET_REVIEW) {
-            show_review();
+            show_review(write);
             continue;
         }
         return answer == 0 || answer == 1 ? answer : -1;

@@ -2,28 +2,27 @@
 // write, field by field, against the files on disk.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "cnf/cnf_io.h"
-
-// The shared files the current area read, which F2 compares (and NODE.CNF
-// while a node is held). The top menu notes each file it reads.
-enum review_file : unsigned {
-    REVIEW_MAIN = 1,
-    REVIEW_MSGS = 2,
-    REVIEW_FILE = 4,
-    REVIEW_XTRN = 8,
-    REVIEW_CHAT = 16,
-};
-extern unsigned review_files;
-void note_file_read(bool (*read)(const reader_messages&));
-
 // The "Save Changes" question (Yes 0, No 1, ESC -1); F2 opens the list of
-// what would be saved, and ESC there comes back to the question.
-int ask_save_changes(int mode);
+// what `write` (the area's save) would write, and ESC there comes back to
+// the question. Without `write` F2 is not offered.
+int ask_save_changes(int mode, const std::function<bool()>& write);
 
-// What the save would change: one line per changed field, added and removed
-// record, each file's lines under its name ("MSGS.CNF"). The file on disk is
-// read again for the comparison.
-std::vector<std::string> pending_changes();
+// What `write` would change: it runs with every file it writes held back in
+// a set that is then dropped (nothing is written, no directory made, no
+// message base touched), and each file it would replace is compared, field
+// by field, with that file on disk, both read with the program's readers.
+// So the list names exactly the files Yes writes, with the values they
+// will hold. One line per changed field, added and removed record, under
+// each file's name ("MSGS.CNF:", "..\NODE2\NODE.CNF:").
+std::vector<std::string> pending_changes(const std::function<bool()>& write);
+
+// True while pending_changes runs a save that writes nothing: what a save
+// function notes about a save it made must wait for the real one.
+bool reviewing_save();
+
+// Tests: called with the lines F2 lists each time it opens. Null normally.
+extern void (*review_listed)(const std::vector<std::string>& lines);

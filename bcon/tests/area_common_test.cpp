@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,6 +23,7 @@
 #include "bcon/system.h"
 #include "bcon/tests/area_screen.h"
 #include "bcon/text_sections.h"
+#include "cnf/config_diff.h"
 #include "cnf/node_cnf.h"
 
 namespace {
@@ -192,6 +194,153 @@ TEST_P(AreaLeave, F2AtSaveChangesListsTheChangeAndEscComesBackToTheQuestion) {
     EXPECT_TRUE(shows(question, "Save Changes")) << question;
     EXPECT_TRUE(shows(question, "F2 Review Changes")) << "the key line names F2\n" << question;
     EXPECT_TRUE(area.change_is_kept());
+}
+
+// ---- F2 lists exactly what Yes writes -----------------------------------------------------
+
+// The lines F2 listed last.
+std::vector<std::string> review_lines;
+void note_review(const std::vector<std::string>& lines) { review_lines = lines; }
+
+// The configuration files of the BBS and their backups, by path below the
+// BBS ("CTRL/MAIN.CNF", "NODE1/NODE.CNB").
+std::map<std::string, std::string> config_files(const std::string& bbs) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(bbs)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name.size() != 8 || (name.substr(4) != ".CNF" && name.substr(4) != ".CNB"))
+            continue;
+        std::string bytes;
+        read_whole_file(e.path().string(), &bytes);
+        files[std::filesystem::relative(e.path(), bbs).string()] = bytes;
+    }
+    return files;
+}
+
+std::vector<uint8_t> as_bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// F2's lines by file (the file's bare name; its lines without the heading).
+std::map<std::string, std::vector<std::string>> by_file(const std::vector<std::string>& lines) {
+    std::map<std::string, std::vector<std::string>> files;
+    std::string current;
+    for (const std::string& l : lines) {
+        if (l.rfind("  ", 0) == 0) {
+            files[current].push_back(l);
+            continue;
+        }
+        const size_t colon = l.find(':');
+        current = l.substr(0, colon);
+        current = current.substr(current.find_last_of('\\') + 1);
+        files[current];
+        if (colon + 1 < l.size()) files[current].push_back(l.substr(colon + 1));
+    }
+    return files;
+}
+
+// What Yes did to the files, in F2's form: the fields of every file it
+// wrote (a backup appeared), before against after, as the readers read
+// them.
+std::map<std::string, std::vector<std::string>> written_difference(const std::map<std::string, std::string>& before,
+                                                                   const std::map<std::string, std::string>& after) {
+    std::map<std::string, std::vector<std::string>> files;
+    for (const auto& [path, bytes] : after) {
+        if (path.substr(path.size() - 4) != ".CNF") continue;
+        const std::string backup = path.substr(0, path.size() - 1) + "B";
+        if (!after.count(backup) || (before.count(backup) && before.at(backup) == after.at(backup))) continue;
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        cnf_kind kind;
+        EXPECT_TRUE(cnf_kind_of(name, &kind)) << name;
+        flat_image old_image, new_image;
+        std::string why;
+        EXPECT_TRUE(flatten_bytes(kind, as_bytes(before.at(path)), &old_image, &why)) << why;
+        EXPECT_TRUE(flatten_bytes(kind, as_bytes(bytes), &new_image, &why)) << why;
+        std::vector<std::string> lines;
+        add_file_changes(name, diff_images(old_image, new_image), &lines);
+        files[name];
+        if (lines.empty()) files[name].push_back(" written as it is (no field changes)");
+        for (size_t i = 1; i < lines.size(); ++i) files[name].push_back(lines[i]);
+    }
+    return files;
+}
+
+TEST_P(AreaLeave, F2ListsExactlyTheDifferencesYesWritesToTheFiles) {
+    const area_case& area = GetParam();
+    const std::map<std::string, std::string> before = config_files(dir.file("BBS"));
+    review_lines.clear();
+    review_listed = note_review;
+    area.change();
+    keys({KEY_ESC_CODE, KEY_F2, KEY_ESC_CODE});  // leave, F2, back to the question
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});       // Yes
+    run();
+    review_listed = nullptr;
+    const auto listed = by_file(review_lines);
+    EXPECT_FALSE(listed.empty());
+    EXPECT_EQ(listed, written_difference(before, config_files(dir.file("BBS"))));
+}
+
+class Review : public AreaScreen {
+protected:
+    void SetUp() override {
+        AreaScreen::SetUp();
+        skip_dir_checks = true;
+        review_lines.clear();
+        review_listed = note_review;
+    }
+    void TearDown() override {
+        review_listed = nullptr;
+        skip_dir_checks = false;
+        AreaScreen::TearDown();
+    }
+    // Leave the area's menu, F2, back to the question, No.
+    void review(void (*editor)()) {
+        keys({KEY_ESC_CODE, KEY_F2, KEY_ESC_CODE, KEY_END_CODE, KEY_ENTER_CODE});
+        editor();
+        EXPECT_EQ(script_screen::pending(), 0u) << script_screen::dump();
+    }
+};
+
+std::string joined_lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
+
+// A value is listed as the writer stores it; a flag word by the bit that
+// changed; a time zone by its name.
+TEST_F(Review, ValuesAreListedAsTheFileWillHoldThem) {
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        void (*editor)();
+        const char* line;
+    } cases[] = {
+        {"directory", [] { set_field(msgs_cfg.fido_netmail_dir, "E"); }, networks_menu,
+         "  fido_netmail_dir: \"\" -> \"E\\\"\n"},
+        {"flag word", [] { main_cfg.sys_toggles ^= SYS_SILENT_LOCAL; }, edit_system_config,
+         main_cfg.sys_toggles & SYS_SILENT_LOCAL ? "  sys_toggles: -SYS_SILENT_LOCAL\n"
+                                                 : "  sys_toggles: +SYS_SILENT_LOCAL\n"},
+        {"time zone", [] { main_cfg.time_zone = TZ_US + 480; }, message_options_menu, "  time_zone: UT -> PST\n"},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        changes = 1;
+        review(c.editor);
+        EXPECT_NE(joined_lines(review_lines).find(c.line), std::string::npos)
+            << c.name << ": " << c.line << joined_lines(review_lines);
+        reload();
+    }
+}
+
+// A node opened and left writes nothing; the next area's F2 lists only the
+// files that area writes.
+TEST_F(Review, ANodeOpenedAndLeftIsNotListedByTheNextArea) {
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE, KEY_ESC_CODE, KEY_ESC_CODE});  // Node 1, back out
+    edit_nodes();
+    pick(0);  // BBS Name
+    type("Other Name\r");
+    review(edit_system_config);
+    EXPECT_EQ(joined_lines(review_lines),
+              "MAIN.CNF:\n  bbs_name: \"New Brindlemar BBS\" -> \"Other Name\"\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Areas, AreaLeave, ::testing::ValuesIn(AREAS),

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 
 #include "screen/backend.h"
 
@@ -15,6 +16,7 @@ struct state_t {
     std::deque<std::function<void()>> actions;
     int esc_fed = 0;
     int esc_limit = 0;
+    std::function<bool(uint16_t*)> generator;
     uint64_t ticks = 0;
 };
 state_t state;
@@ -57,7 +59,11 @@ bool wait_input(int timeout_ms) {
     take_snapshots();
     if (state.script.empty()) {
         if (timeout_ms > 0) state.ticks += static_cast<uint64_t>(timeout_ms);
-        feed_esc_or_abort();
+        uint16_t code;
+        if (state.generator && state.generator(&code))
+            state.script.push_back(code);
+        else
+            feed_esc_or_abort();
     }
     return true;
 }
@@ -87,6 +93,12 @@ void key(uint16_t code) { state.script.push_back(code); }
 void action(std::function<void()> run) {
     state.actions.push_back(std::move(run));
     state.script.push_back(RUN_ACTION);
+}
+
+void generate(std::function<bool(uint16_t*)> next) {
+    state.generator = std::move(next);
+    state.script.clear();
+    state.esc_fed = 0;
 }
 
 void type(const std::string& text) {

@@ -40,6 +40,10 @@ constexpr uint16_t RUN_ACTION = 0xFFFD;
 namespace script_screen {
 void start(int esc_limit);          // attach it (25 rows, colour), script empty
 void key(uint16_t code);
+// Keys asked for while the script is empty come from next (false: none, ESC
+// is fed as without it); the script and the count of fed ESC keys start
+// afresh. An empty function switches it off.
+void generate(std::function<bool(uint16_t*)> next);
 void type(const std::string& text);  // '\r' is Enter, '\x1b' ESC
 void action(std::function<void()> run);  // queues run and RUN_ACTION
 size_t pending();
@@ -152,7 +156,6 @@ protected:
         free_chat_cfg();
         free_xtrn_cfg();
         free_main_cfg();
-        review_files = 0;
         dos_chdir(previous_cwd);
         changes = 0;
     }
@@ -163,8 +166,6 @@ protected:
         ASSERT_TRUE(read_chat_cnf(bcon_reader_messages));
         ASSERT_TRUE(read_msgs_cnf(bcon_reader_messages));
         ASSERT_TRUE(read_file_cnf(bcon_reader_messages));
-        // As the top menu notes them for F2 at "Save Changes".
-        review_files = REVIEW_MAIN | REVIEW_XTRN | REVIEW_CHAT | REVIEW_MSGS | REVIEW_FILE;
     }
     void reload() {
         free_file_cfg();

@@ -10,6 +10,7 @@
 #include "bcon/chat_features.h"
 #include "bcon/tests/area_screen.h"
 #include "cnf/chat_cnf.h"
+#include "cnf/field_walk.h"
 #include "uifc/uifc.h"
 
 namespace {
@@ -185,7 +186,7 @@ TEST_F(ChatFeatures, GuruInsertAndDeleteKeepChannelsOnTheirGuru) {
     EXPECT_STREQ(chat_cfg.gurus[0]->name, "First");
     EXPECT_STREQ(chat_cfg.gurus[1]->name, "Second");
     EXPECT_EQ(chat_cfg.channels[1]->guru, 1) << "still Second";
-    EXPECT_GE(chat_cfg.channels[0]->guru, chat_cfg.gurus.count) << "its guru was deleted: it names none";
+    EXPECT_EQ(chat_cfg.channels[0]->guru, INDEX_NAMES_NONE) << "its guru was deleted: it names none";
 }
 
 // A channel whose guru or action set was deleted names no record, shows an
@@ -215,8 +216,8 @@ TEST_F(ChatFeatures, AChannelWhoseGuruOrSetWasDeletedNamesNoneAfterLaterInserts)
     run();
     ASSERT_EQ(chat_cfg.gurus.count, 2);
     ASSERT_EQ(chat_cfg.action_sets.count, 2);
-    EXPECT_GE(chat_cfg.channels[0]->guru, 2);
-    EXPECT_GE(chat_cfg.channels[0]->action_set, 2);
+    EXPECT_EQ(chat_cfg.channels[0]->guru, INDEX_NAMES_NONE);
+    EXPECT_EQ(chat_cfg.channels[0]->action_set, INDEX_NAMES_NONE);
     const std::string& shot = only_shot();
     EXPECT_EQ(line_from(shot, "Channel Guru", 35), "Channel Guru                       ") << shot;
     EXPECT_EQ(line_from(shot, "Channel Action Set", 35), "Channel Action Set                 ") << shot;
@@ -258,7 +259,7 @@ TEST_F(ChatFeatures, DeletingAnActionSetTakesItsActionsAndKeepsTheOthersOnTheirS
     EXPECT_STREQ(chat_cfg.action_sets[0]->name, "Second");
     EXPECT_EQ(actions(), (std::vector<std::string>{"HUG@0"}));
     EXPECT_EQ(chat_cfg.channels[1]->action_set, 0) << "still Second";
-    EXPECT_EQ(chat_cfg.channels[0]->action_set, 1) << "its set was deleted: it names none";
+    EXPECT_EQ(chat_cfg.channels[0]->action_set, INDEX_NAMES_NONE) << "its set was deleted: it names none";
     EXPECT_EQ(list_in_file(1), u16_field(1) + str_field("Second", 26));
     EXPECT_EQ(list_in_file(2), u16_field(1) + action_record(0, "HUG", "%s does HUG"));
 }

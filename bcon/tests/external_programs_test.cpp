@@ -248,12 +248,33 @@ TEST_P(EventTime, TypedTimeIsStoredAndShown) {
 }
 
 const time_case TIME_CASES[] = {
-    {"7:30", 450, "07:30"},      {"7", 420, "07:00"},          {"25:99", 1599, "26:39"},
-    {"0:05", 5, "00:05"},        {"23:59", 1439, "23:59"},    {"12:", 720, "12:00"},
-    {":30", 30, "00:30"},        {"AB", 0, "00:00"},          {"99999", 36164, "602:44"},
+    {"7:30", 450, "07:30"}, {"7", 420, "07:00"},   {"0:05", 5, "00:05"}, {"23:59", 1439, "23:59"},
+    {"12:", 720, "12:00"},  {":30", 30, "00:30"},  {"AB", 0, "00:00"},   {"1:90", 150, "02:30"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EventTime, ::testing::ValuesIn(TIME_CASES));
+
+// A time that is no time of day is refused as the call-out times are, and
+// the event keeps its time.
+TEST_F(ExternalPrograms, TimesOutsideTheDayAreRefused) {
+    for (const char* typed : {"99999", "25:99", "24:00", "-1:00"}) {
+        add_events({"EVENT"});
+        xtrn_cfg.timed_events[0]->time = 61;
+        open_timed_events();
+        keys({KEY_ENTER_CODE});
+        pick(TIME);
+        type(std::string(typed) + "\r");
+        snapshot();
+        keys({KEY_ENTER_CODE});  // the message
+        keys({KEY_ESC_CODE, KEY_ESC_CODE, KEY_ESC_CODE});  // the event menu, the list, the area: nothing changed
+        run();
+        EXPECT_TRUE(shows(script_screen::shots().back(), "Enter a time of day from 00:00 to 23:59"))
+            << typed << "\n" << script_screen::shots().back();
+        EXPECT_EQ(xtrn_cfg.timed_events[0]->time, 61) << typed;
+        EXPECT_EQ(changes, 0) << typed;
+        list_free(xtrn_cfg.timed_events);
+    }
+}
 
 TEST_F(ExternalPrograms, EmptyTimeOrEscKeepsTheTime) {
     add_events({"EVENT"});
@@ -272,14 +293,6 @@ TEST_F(ExternalPrograms, EmptyTimeOrEscKeepsTheTime) {
     EXPECT_TRUE(shows(script_screen::shots()[0], "Time to Execute Event (HH:MM)")) << script_screen::shots()[0];
     EXPECT_TRUE(shows(script_screen::shots()[0], "01:01")) << "the field opens on the time\n"
                                                            << script_screen::shots()[0];
-}
-
-TEST(EventTimeText, LeadingDigitsTimesSixtyPlusDigitsAfterTheColon) {
-    EXPECT_EQ(parse_event_time("7:30"), 450);
-    EXPECT_EQ(parse_event_time("7"), 420);
-    EXPECT_EQ(parse_event_time("25:99"), 1599);
-    EXPECT_EQ(parse_event_time(""), 0);
-    EXPECT_EQ(parse_event_time("1:2:3"), 62);
 }
 
 TEST_F(ExternalPrograms, EventFieldsAndFlagsAreSaved) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "bcon/kit/kit.h"
 #include "bcon/networks.h"
 #include "bcon/tests/area_screen.h"
 #include "cnf/msgs_cnf.h"
@@ -266,7 +267,7 @@ TEST_F(Networks, CallTimesOutsideTheDayAreRefused) {
     };
     for (const auto& c : cases) {
         uint16_t minutes = 4242;
-        EXPECT_EQ(parse_call_time(c.text, &minutes), c.ok) << c.text;
+        EXPECT_EQ(parse_time_of_day(c.text, &minutes), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(minutes, c.minutes) << c.text;
         }
@@ -383,7 +384,7 @@ TEST_F(Networks, ConferenceNumbersAbove65535AreRefused) {
     keys({KEY_ESC_CODE, KEY_ESC_CODE});
     edit_hub_subs(0);
     done();
-    EXPECT_TRUE(shows(script_screen::shots()[0], "Conference numbers go up to 65535")) << script_screen::shots()[0];
+    EXPECT_TRUE(shows(script_screen::shots()[0], "Maximum is 65535")) << script_screen::shots()[0];
     EXPECT_EQ(hub.subs[0]->conf, 65535);
 }
 
@@ -516,6 +517,29 @@ TEST_F(Networks, AkasArePartialAddressesOfTheMainOne) {
     EXPECT_EQ(line_from(shots[0], "AKA 1", 18), "AKA 1    2:345/6.7") << shots[0];
     EXPECT_EQ(line_from(shots[0], "AKA 2", 16), "AKA 2    1:234/7") << shots[0];
     EXPECT_EQ(line_from(shots[1], "System Addresses", 34), "System Addresses           1:234/5") << shots[1];
+}
+
+// A part of an address beyond 16 bits is refused rather than wrapped: an
+// insert adds nothing, an edit keeps the address.
+TEST_F(Networks, AddressPartsBeyond65535AreRefused) {
+    add_address(1, 234, 5, 0);
+    pick(ADDRESSES);
+    keys({KEY_END_CODE, KEY_INS_CODE});
+    type("\x18" "70000:1/1\r");  // Ctrl-X empties the proposed address
+    snapshot();
+    keys({KEY_ENTER_CODE});
+    keys({KEY_HOME_CODE, KEY_ENTER_CODE});
+    type("\x18" "1:234/5.99999\r");
+    snapshot();
+    keys({KEY_ENTER_CODE, KEY_ESC_CODE, KEY_ESC_CODE});
+    edit_fido_settings();
+    done();
+    const auto& shots = script_screen::shots();
+    ASSERT_EQ(shots.size(), 2u);
+    for (const std::string& shot : shots) EXPECT_TRUE(shows(shot, "Maximum is 65535")) << shot;
+    ASSERT_EQ(msgs_cfg.fido_addrs.count, 1);
+    EXPECT_STREQ(fido_address_text(*msgs_cfg.fido_addrs[0]), "1:234/5");
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(Networks, ANewFirstAddressBecomesTheMainOne) {

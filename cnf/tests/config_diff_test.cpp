@@ -91,7 +91,7 @@ TEST(ConfigDiff, MsgsCnfMatchesRecordsByCode) {
                                    }),
               "max_qwk_msgs: 0 -> 500\n"
               "subs: added NEW New Talk\n"
-              "subs S2 S2: flags: (none) -> SUB_QUOTING\n"
+              "subs S2 S2: flags: +SUB_QUOTING\n"
               "subs S2 S2: max_age: 0 -> 30\n"
               "subs: removed S1 S1\n");
 }
@@ -134,7 +134,7 @@ TEST(ConfigDiff, XtrnCnf) {
               "sections: added UTIL Utilities\n"
               "sections: removed GAMES Games\n"
               "timed_events NIGHTLY: cmd: \"PACK.BAT\" -> \"MAINT.BAT\"\n"
-              "timed_events NIGHTLY: days: (none) -> Sun Sat\n");
+              "timed_events NIGHTLY: days: +Sun +Sat\n");
 }
 
 TEST(ConfigDiff, ChatCnf) {

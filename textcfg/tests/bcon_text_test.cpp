@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/largest_config.h"
+#include "cnf/chat_cnf.h"
 #include "cnf/cnf_globals.h"
 #include "cnf/defaults.h"
 #include "cnf/tests/test_messages.h"
@@ -329,7 +330,8 @@ TEST_F(bbs_test, AnInvalidDocumentIsRefusedWithEveryProblemAndNothingChanges) {
         {[](json& d) { d["FILE.CNF"]["dirs"][0]["max_files"] = 2001; }, "2001 is out of range (0 to 2000)"},
         {[](json& d) { d["XTRN.CNF"]["timed_events"] = json::array({{{"code", "X"}}}); }, "timed_events[0].cmd: missing"},
         {[](json& d) { d["CHAT.CNF"]["chat_actions"][0]["output"] = "\xE2\x82\xAC 5"; }, "holds U+20AC"},
-        {[](json& d) { d["CHAT.CNF"]["channels"][0]["guru"] = 3; }, "guru: 3 names no record of gurus"},
+        {[](json& d) { d["CHAT.CNF"]["chat_actions"][0]["action_set"] = 3; },
+         "action_set: 3 names no record of action_sets"},
         {[](json& d) { d["format"] = "something else"; }, "format: must be"},
         {[](json& d) { d["EXTRA.CNF"] = json::object(); }, "EXTRA.CNF: unknown key (no such file)"},
     };
@@ -363,6 +365,50 @@ TEST_F(bbs_test, AHubEntryNamingNoSubBoardGetsOneMessage) {
     EXPECT_NE(all_lines(problems).find("MSGS.CNF: qwk_hubs[0].subs[0].sub: 7 names no record of subs (1 there)"),
               std::string::npos)
         << all_lines(problems);
+}
+
+// A channel's guru or action set that names no record: 65535 (what bcon
+// writes when the record is deleted) and 0 while the list is empty are
+// accepted quietly, another value past the end (left by older versions)
+// with a warning; check, export and import all take the file, and the
+// round trip keeps its bytes.
+TEST_F(bbs_test, AChannelNamingNoGuruOrActionSetIsAcceptedByEveryTool) {
+    const struct {
+        const char* name;
+        std::function<void(chat_config&)> change;
+        const char* warning;  // "" for none
+    } cases[] = {
+        {"none after a delete", [](chat_config& c) { c.channels[0]->guru = c.channels[0]->action_set = 0xFFFF; },
+         ""},
+        {"no gurus and no sets",
+         [](chat_config& c) {
+             list_free(c.gurus);
+             list_free(c.chat_actions);
+             list_free(c.action_sets);
+         },
+         ""},
+        {"an older version's value", [](chat_config& c) { c.channels[0]->guru = 1; },
+         "CHAT.CNF: offset 490 (channels[0].guru): warning: 1 names no record of gurus (1 there); taken as none"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        make_demo("chat" + std::to_string(n++));
+        ASSERT_TRUE(read_chat_cnf(test_reader_messages));
+        c.change(chat_cfg);
+        ASSERT_TRUE(write_chat_cnf());
+        free_chat_cfg();
+        const problem_list problems = check_now();
+        EXPECT_FALSE(any_error(problems)) << c.name << "\n" << all_lines(problems);
+        if (c.warning[0])
+            EXPECT_NE(all_lines(problems).find(c.warning), std::string::npos) << c.name << "\n" << all_lines(problems);
+        else
+            EXPECT_EQ(all_lines(problems), "") << c.name;
+        const snapshot before = take_snapshot(current_);
+        const import_result r = import_now(export_now(), {.write_all = true});
+        EXPECT_FALSE(any_error(r.problems)) << c.name << "\n" << all_lines(r.problems);
+        EXPECT_EQ(r.written.size(), 6u) << c.name;
+        EXPECT_TRUE(read_host(host("CTRL/CHAT.CNF")) == before.at(current_ + "/CTRL/CHAT.CNF")) << c.name;
+    }
 }
 
 TEST_F(bbs_test, DocumentsOfTheFirstLayoutStillImport) {
@@ -846,6 +892,45 @@ TEST_F(bbs_test, HostileDocumentsAreRefusedWithAMessageInBoundedMemory) {
     EXPECT_EQ(out, "bcon-text: /nonexistent: no such directory\n");
     EXPECT_EQ(run_tool("check /nonexistent/CTRL/", &out), 1);
     EXPECT_EQ(out, "bcon-text: /nonexistent/CTRL: no such directory\n");
+}
+
+// diff: the differences of two documents, a control directory and a
+// document, and a control directory and its backups, in the review's form;
+// exit 0 when the same, 1 when different, 2 on trouble.
+TEST_F(bbs_test, DiffListsTheFieldsThatDifferLikeTheReview) {
+    make_demo();
+    std::string out;
+    ASSERT_EQ(run_tool("export -o ../a.json .", &out), 0) << out;
+    json doc = json::parse(std::ifstream("../a.json"));
+    doc["MAIN.CNF"]["bbs_name"] = "Changed";
+    doc["MAIN.CNF"]["sys_password"] = "OTHER";
+    doc["CHAT.CNF"]["gurus"].push_back({{"name", "Sage"}, {"code", "SAGE"}, {"access_req", ""}});
+    doc["CHAT.CNF"]["channels"][0]["flags"] = json::array({"CHAN_GURU_JOINS"});
+    write_document("bbs/b.json", doc);
+    const std::string expected =
+        "MAIN.CNF:\n"
+        "  bbs_name: \"New Brindlemar BBS\" -> \"Changed\"\n"
+        "  sys_password: changed (not shown)\n"
+        "CHAT.CNF:\n"
+        "  gurus: added SAGE Sage\n"
+        "  channels OPEN Open Chat: flags: +CHAN_GURU_JOINS -CHAN_PASSWORD\n";
+    EXPECT_EQ(run_tool("diff ../a.json ../b.json", &out), 1);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(run_tool("diff . ../a.json", &out), 0) << out;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(run_tool("diff --backups .", &out), 0) << "no save yet: no backups\n" << out;
+    ASSERT_EQ(run_tool("import . ../b.json", &out), 0) << out;
+    EXPECT_EQ(run_tool("diff --backups", &out), 1);
+    EXPECT_EQ(out, expected) << "what the last save changed";
+    EXPECT_EQ(run_tool("diff ../b.json .", &out), 0) << out;
+
+    EXPECT_EQ(run_tool("diff ../a.json", &out), 2);
+    EXPECT_NE(out.find("Try 'bcon-text --help'."), std::string::npos) << out;
+    EXPECT_EQ(run_tool("diff ../a.json ../nothing.json", &out), 2);
+    EXPECT_NE(out.find("../nothing.json: no such file or directory"), std::string::npos) << out;
+    write_text(root_ + "/bbs/broken.json", "{\"format\": ");
+    EXPECT_EQ(run_tool("diff ../a.json ../broken.json", &out), 2);
+    EXPECT_NE(out.find("is not valid JSON"), std::string::npos) << out;
 }
 
 TEST_F(bbs_test, CheckWarnsAboutATextThatFillsItsFieldWithoutANul) {
