@@ -3,8 +3,9 @@
 # Safe to run again: it does nothing when all are there.
 #   deps.sh demo   what scripts/demo.sh needs: a plain build of the programs
 #   deps.sh test   what scripts/test.sh needs (the default): the sanitizer and
-#                  fuzzing tool chain, benchmarks, tmux, lhasa, groff and the
-#                  Debian packaging tools as well
+#                  fuzzing tool chain, benchmarks, tmux, lhasa, groff, the
+#                  Debian packaging tools (debhelper, lintian), mandoc and
+#                  bash-completion as well
 set -euo pipefail
 what=${1:-test}
 
@@ -15,7 +16,7 @@ build=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libncurses-dev
 case "$what" in
 demo) packages=("${build[@]}" jq) ;;
 test) packages=("${build[@]}" clang libclang-rt-dev libbenchmark-dev tmux git lhasa groff-base
-                dpkg-dev file jlha-utils
+                dpkg-dev file jlha-utils debhelper lintian fakeroot mandoc bash-completion
                 python3-jsonschema) ;;
 *) echo "usage: deps.sh [demo|test]" >&2; exit 2 ;;
 esac
