@@ -78,7 +78,9 @@ const char* const bcon_usage_text =
     "/h  =  don't update message base status headers\r\n"
     "/t# =  set supported time slice APIs to #\r\n";
 
-std::string bcon_version_line() { return std::string("bcon (" BRINDLE_SUITE ") ") + BRINDLE_VERSION + "\n"; }
+std::string bcon_version_line() {
+    return std::string("bcon (" BRINDLE_SUITE ") ") + BRINDLE_VERSION + "\n" + BRINDLE_VERSION_NOTICE;
+}
 
 std::string bcon_banner() {
     return std::string("\r\nBrindlemar Configuration Utility  v") + BCON_VERSION + BCON_REVISION + "\r\n";

@@ -1,39 +1,35 @@
-# The Debian package of the suite: cpack -G DEB in the build tree (see the
-# README). It holds what cmake --install puts under /usr: the programs, the
-# manual pages, bcon's help files and the distribution set, with the
-# package's copyright and changelog.
-set(BRINDLE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/brindlemar)
-install(FILES packaging/copyright README.md DESTINATION ${BRINDLE_DOC_DIR})
-set(BRINDLE_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-add_custom_command(
-  OUTPUT ${BRINDLE_CHANGELOG}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-  COMMAND sh -c "gzip -9n < \"$0\" > \"$1\"" ${CMAKE_SOURCE_DIR}/packaging/changelog ${BRINDLE_CHANGELOG}
-  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
-  VERBATIM)
-add_custom_target(package_changelog ALL DEPENDS ${BRINDLE_CHANGELOG})
-install(FILES ${BRINDLE_CHANGELOG} DESTINATION ${BRINDLE_DOC_DIR})
+# What the installation holds besides the programs, the manual pages and the
+# distribution set: the documentation, the JSON schema of bcon-text's
+# documents, the directory of lineward's status file at boot, and bash
+# completion. The Debian package (debian/) installs the same through
+# cmake --install.
 
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME brindlemar)
-set(CPACK_PACKAGE_VERSION ${BRINDLE_VERSION})
-set(CPACK_PACKAGE_VENDOR "The Brindlemar developers")
-set(CPACK_PACKAGE_CONTACT "The Brindlemar developers <sysop@brindlemar.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration suite of the Brindlemar multinode BBS")
-string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "bcon is the full-screen configuration utility of the Brindlemar multinode\n"
-    "BBS for Linux terminals; bcon-text shows and edits the same configuration\n"
-    "as JSON; brindle-install installs a new BBS tree from the distribution set;\n"
-    "brindle-mkbbs writes a BBS with the default configuration; lineward runs a\n"
-    "door and ends it when the caller's carrier drops.")
-set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The C and C++ libraries and ncurses as dpkg-shlibdeps finds them; lhasa
-# extracts the distribution set for the installer.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "lhasa")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-include(CPack)
+# The README and, outside a Debian package (whose copyright file holds the
+# licence), the licence.
+set(BRINDLE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/brindlemar)
+install(FILES README.md DESTINATION ${BRINDLE_DOC_DIR})
+install(FILES LICENSE DESTINATION ${BRINDLE_DOC_DIR} COMPONENT license)
+
+# The schema that every document bcon-text exports names in its "$schema"
+# member, written by the bcon-text of this build.
+set(BRINDLE_SCHEMA ${CMAKE_BINARY_DIR}/bcon-text.schema.json)
+add_custom_command(
+  OUTPUT ${BRINDLE_SCHEMA}
+  COMMAND sh -c "\"$0\" schema > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"" $<TARGET_FILE:bcon-text> ${BRINDLE_SCHEMA}
+  DEPENDS bcon-text
+  COMMENT "The JSON schema of bcon-text's documents"
+  VERBATIM)
+add_custom_target(bcon_text_schema ALL DEPENDS ${BRINDLE_SCHEMA})
+install(FILES ${BRINDLE_SCHEMA} DESTINATION ${CMAKE_INSTALL_DATADIR}/brindlemar)
+
+# /run/brindlemar, where lineward looks for the BBS's status file, is made
+# at every boot (systemd-tmpfiles reads <prefix>/lib/tmpfiles.d).
+install(FILES packaging/tmpfiles.conf DESTINATION lib/tmpfiles.d RENAME brindlemar.conf)
+
+# Bash completion, loaded by bash-completion by the name of the command: one
+# script, under the name of each program.
+set(BRINDLE_COMPLETIONS ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES packaging/bash-completion DESTINATION ${BRINDLE_COMPLETIONS} RENAME bcon)
+foreach(program bcon-text lineward brindle-install brindle-mkbbs)
+  install(CODE "file(CREATE_LINK bcon \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${BRINDLE_COMPLETIONS}/${program}\" SYMBOLIC)")
+endforeach()

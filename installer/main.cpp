@@ -35,6 +35,7 @@ int answer_option(const std::string& name, const std::string& arg) {
     }
     if (arg == "--version") {
         std::printf("%s (" BRINDLE_SUITE ") " BRINDLE_VERSION "\n", name.c_str());
+        std::fputs(BRINDLE_VERSION_NOTICE, stdout);
         return 0;
     }
     std::fprintf(stderr, "%s: unknown option %s\n", name.c_str(), arg.c_str());

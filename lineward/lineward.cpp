@@ -764,6 +764,7 @@ int lineward_main(int argc, char** argv, int fallback_ms)
         }
         if (option == "--version") {
             printf("lineward (" BRINDLE_SUITE ") " BRINDLE_VERSION "\n");
+            fputs(BRINDLE_VERSION_NOTICE, stdout);
             return 0;
         }
         fprintf(stderr, "lineward: unknown option %s\n", first);

@@ -3,9 +3,10 @@
 # Safe to run again: it does nothing when all are there.
 #   deps.sh demo   what scripts/demo.sh needs: a plain build of the programs
 #   deps.sh test   what scripts/test.sh needs (the default): the sanitizer and
-#                  fuzzing tool chain, benchmarks, tmux, lhasa, groff and the
-#                  Debian packaging tools as well, and jlha-utils (a second,
-#                  Java LHA archiver that a test writes archives with)
+#                  fuzzing tool chain, benchmarks, tmux, lhasa, groff, the
+#                  Debian packaging tools (debhelper, lintian), mandoc,
+#                  bash-completion, jq and jlha-utils (a second, Java LHA
+#                  archiver that a test writes archives with) as well
 #
 # What the command `lha` means is the machine's affair: lhasa and jlha-utils
 # both offer /usr/bin/lha through the alternatives system, with the same
@@ -23,7 +24,7 @@ build=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libncurses-dev
 case "$what" in
 demo) packages=("${build[@]}" jq) ;;
 test) packages=("${build[@]}" clang libclang-rt-dev libbenchmark-dev tmux git lhasa groff-base
-                dpkg-dev file jlha-utils
+                dpkg-dev file jlha-utils debhelper lintian fakeroot mandoc bash-completion
                 python3-jsonschema jq) ;;
 *) echo "usage: deps.sh [demo|test]" >&2; exit 2 ;;
 esac

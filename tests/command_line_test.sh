@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Every program of the suite answers --help, -h, --version and an unknown
-# option the same way: the usage on standard output with status 0, one
-# version line with status 0, the usage (or where it is) on standard error
-# with status 2.
-#   command_line_test.sh VERSION NAME=PROGRAM...
+# option the same way: the usage on standard output with status 0, the
+# version with its copyright and licence with status 0, the usage (or where
+# it is) on standard error with status 2.
+#   command_line_test.sh VERSION COPYRIGHT_YEAR NAME=PROGRAM...
 set -euo pipefail
-version=$1
-shift
+version=$1 year=$2
+shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -29,9 +29,15 @@ for entry in "$@"; do
         grep -q "usage: " "$work/out" || fail "$name $help: no usage on standard output"
         [ ! -s "$work/err" ] || fail "$name $help: wrote on standard error: $(cat "$work/err")"
     done
+    # --version in the GNU form: the version line, the copyright line, the
+    # licence line, then what the licence allows.
     run "$program" --version
     [ "$rc" = 0 ] || fail "$name --version: status $rc"
-    expected="$(basename "$program") (Brindlemar configuration suite) $version"
+    expected="$(basename "$program") (Brindlemar configuration suite) $version
+Copyright (C) $year The Brindlemar configuration suite authors
+License MIT: <https://opensource.org/license/mit>
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law."
     [ "$(cat "$work/out")" = "$expected" ] || fail "$name --version printed '$(cat "$work/out")', not '$expected'"
     [ ! -s "$work/err" ] || fail "$name --version: wrote on standard error"
     for bad in --no-such-option -q; do

@@ -4,7 +4,8 @@
 # distribution set land where a Linux admin looks for them; bcon run from
 # the prefix finds its help (F1) in a real terminal; and the installed
 # installer, with no source path given, installs a BBS from the installed
-# distribution set.
+# distribution set, whose programs are the installed ones: when an upgrade
+# replaces a program in bin/, the BBS runs the new one.
 #   install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -24,10 +25,27 @@ for f in share/brindlemar/BCONHELP.IXB share/brindlemar/BCONHELP.DAT \
          share/man/man1/brindle-install.1.gz share/man/man1/brindle-mkbbs.1.gz; do
     [ -f "$prefix/$f" ] || fail "$f not installed"
 done
-for set in EXEC CFGS TEXT DOCS UTIL XTRN XSDK; do
+for set in CFGS TEXT DOCS XTRN XSDK; do
     cmp -s "$prefix/share/brindlemar/dist/$set.LZH" "$build/installer/$set.LZH" ||
         fail "share/brindlemar/dist/$set.LZH is not the built archive"
 done
+for f in share/brindlemar/bcon-text.schema.json lib/tmpfiles.d/brindlemar.conf share/doc/brindlemar/README.md \
+         share/doc/brindlemar/LICENSE; do
+    [ -f "$prefix/$f" ] || fail "$f not installed"
+done
+"$build/textcfg/bcon-text" schema | cmp -s - "$prefix/share/brindlemar/bcon-text.schema.json" ||
+    fail "the installed schema is not the one bcon-text prints"
+for p in bcon bcon-text lineward brindle-install brindle-mkbbs; do
+    [ -f "$prefix/share/bash-completion/completions/$p" ] || fail "no bash completion for $p"
+done
+# Nothing that depends on the machine's architecture lies under share/: the
+# installed distribution set holds no program, inside its archives neither.
+mkdir "$WORK/sets"
+for set in EXEC UTIL; do
+    (cd "$WORK/sets" && lhasa -xq "$prefix/share/brindlemar/dist/$set.LZH" >/dev/null) || fail "lhasa cannot read $set.LZH"
+done
+elf=$(find "$prefix/share" "$WORK/sets" -type f -exec sh -c 'head -c4 "$1" | grep -q "^.ELF"' _ {} \; -print)
+[ -z "$elf" ] || fail "programs under share/: $elf"
 for page in brindle-install brindle-mkbbs; do
     zcat "$prefix/share/man/man1/$page.1.gz" | groff -man -Tascii -P-cbou 2>/dev/null > "$WORK/$page.txt"
     grep -q "^NAME" "$WORK/$page.txt" || fail "$page(1) does not format"
@@ -68,4 +86,16 @@ for f in EXEC/bcon EXEC/lineward EXEC/bcon-text CTRL/MAIN.CNF NODE1/NODE.CNF TEX
     [ -f "$target/$f" ] || fail "$f was not installed from the installed distribution set"
 done
 [ -z "$(ls -A "$WORK/home")" ] || fail "the installer left files where it was started: $(ls -A "$WORK/home")"
+
+# The BBS's programs are the installed ones: it runs what bin/ holds now.
+for p in bcon:bcon lineward:lineward mkbbs:brindle-mkbbs bcon-text:bcon-text; do
+    out=$(cd "$target" && "EXEC/${p%%:*}" --version | head -1)
+    [ "$out" = "$("$prefix/bin/${p#*:}" --version | head -1)" ] || fail "EXEC/${p%%:*} --version printed '$out'"
+done
+# An upgrade writes the new bcon beside the old one and renames it over it.
+printf '#!/bin/sh\necho "bcon of the upgrade $*"\n' >"$prefix/bin/bcon.new"
+chmod 755 "$prefix/bin/bcon.new"
+mv "$prefix/bin/bcon.new" "$prefix/bin/bcon"
+out=$(cd "$target/NODE1" && ../EXEC/bcon ../CTRL)
+[ "$out" = "bcon of the upgrade ../CTRL" ] || fail "after the upgrade the BBS's bcon printed '$out'"
 echo "install test passed"

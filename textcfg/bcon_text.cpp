@@ -481,6 +481,7 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (verb == "--version") {
         std::printf("bcon-text (" BRINDLE_SUITE ") " BRINDLE_VERSION "\n");
+        std::fputs(BRINDLE_VERSION_NOTICE, stdout);
         return 0;
     }
     if (verb == "--help" || verb == "-h" || verb == "help") {

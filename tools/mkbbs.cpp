@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
         }
         if (arg == "--version") {
             std::printf("%s (" BRINDLE_SUITE ") " BRINDLE_VERSION "\n", name.c_str());
+            std::fputs(BRINDLE_VERSION_NOTICE, stdout);
             return 0;
         }
         if (arg == "--replace") {
