@@ -128,6 +128,8 @@ size_t cnf_stream::read(void* buf, size_t n) {
                 break;
             fill_ = static_cast<size_t>(got);
             read_left_ -= fill_;
+            if (fingerprinting_)
+                fingerprint_add(print_, buffer_.data(), fill_);
         }
         size_t part = std::min(n - delivered, fill_ - pos_);
         std::memcpy(out + delivered, buffer_.data() + pos_, part);
@@ -137,6 +139,25 @@ size_t cnf_stream::read(void* buf, size_t n) {
     if (delivered < n)
         eof_ = true;
     return delivered;
+}
+
+void cnf_stream::start_fingerprint() {
+    fingerprinting_ = true;
+    print_ = fingerprint_bytes(nullptr, 0);
+}
+
+file_fingerprint cnf_stream::finish_fingerprint() {
+    while (handle_ >= 0 && !writing_ && read_left_ > 0) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), read_left_));
+        const long got = dos_read(handle_, buffer_.data(), want);
+        pos_ = fill_ = 0;
+        if (got <= 0)
+            break;
+        read_left_ -= static_cast<uint64_t>(got);
+        fingerprint_add(print_, buffer_.data(), static_cast<size_t>(got));
+    }
+    fingerprinting_ = false;
+    return print_;
 }
 
 bool cnf_stream::write(const void* buf, size_t n) {
@@ -220,8 +241,6 @@ bool cnf_alloc_fails() { return alloc_should_fail(); }
 
 namespace {
 
-// Blocks from this size on are mapped on their own.
-constexpr size_t MAPPED_BLOCK = size_t(1) << 20;
 constexpr size_t LARGE_PAGE = size_t(2) << 20;
 
 // Asks for large pages over the whole large pages inside [start, start+size):
@@ -242,7 +261,7 @@ void advise_large_pages(void* start, size_t size) {
 }  // namespace
 
 void* cnf_block_alloc(size_t size) {
-    if (size < MAPPED_BLOCK)
+    if (size < CNF_MAPPED_BLOCK)
         return std::calloc(1, size ? size : 1);
     void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED)
@@ -254,7 +273,7 @@ void* cnf_block_alloc(size_t size) {
 void cnf_block_free(void* block, size_t size) {
     if (!block)
         return;
-    if (size < MAPPED_BLOCK)
+    if (size < CNF_MAPPED_BLOCK)
         std::free(block);
     else
         munmap(block, size);
@@ -262,7 +281,7 @@ void cnf_block_free(void* block, size_t size) {
 
 void cnf_image::reserve(size_t size) {
     bytes_.reserve(size);
-    if (size >= MAPPED_BLOCK)
+    if (size >= CNF_MAPPED_BLOCK)
         advise_large_pages(bytes_.data(), bytes_.capacity());
 }
 
@@ -308,8 +327,9 @@ bool cnf_reader::open() {
     const long size = dos_file_length(handle);
     stream_->limit_reading(size > 0 ? static_cast<uint64_t>(size) : 0);
     // What was read, to tell at a later save whether another program has
-    // replaced the file since (the reader holds it against writers now).
-    note_fingerprint(path_, fingerprint_handle(handle, size > 0 ? static_cast<uint64_t>(size) : 0));
+    // replaced the file since (the reader holds it against writers now):
+    // taken from the bytes as they are read, noted at the close.
+    stream_->start_fingerprint();
     print_message(messages_.reading, file_name_.c_str());
     offset_ = 0;
     return true;
@@ -318,6 +338,7 @@ bool cnf_reader::open() {
 void cnf_reader::close() {
     reader_recording = false;
     if (stream_) {
+        note_fingerprint(path_, stream_->finish_fingerprint());
         stream_->close();
         print_message(messages_.done, file_name_.c_str());
         remove_stale_temporaries(dir_, file_name_.c_str());

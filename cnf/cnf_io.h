@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "cnf/fingerprint.h"
 #include "cnf/report.h"
 #include "dosfs/dosfs.h"
 
@@ -82,6 +83,13 @@ public:
     bool close();
     bool eof() const { return eof_; }
     bool error() const { return error_; }
+    // From now on every byte read from the handle goes into a fingerprint
+    // (call it before the first read).
+    void start_fingerprint();
+    // Reads what is left up to the limit into the fingerprint and returns
+    // it: the fingerprint of the file as far as the limit, for the price of
+    // one reading of it.
+    file_fingerprint finish_fingerprint();
     // Bytes still to be read (buffered or not); UINT64_MAX without a limit.
     uint64_t remaining() const {
         return read_left_ == UINT64_MAX ? UINT64_MAX : read_left_ + (fill_ - pos_);
@@ -98,6 +106,8 @@ private:
     bool eof_ = false;
     bool error_ = false;
     uint64_t read_left_ = UINT64_MAX;
+    bool fingerprinting_ = false;
+    file_fingerprint print_;
 };
 
 constexpr size_t CNF_READ_BUFFER = 16384;
@@ -125,6 +135,7 @@ struct counted_list {
     T* block = nullptr;      // the records a reader made, or null
     size_t block_size = 0;   // records the block has room for
     size_t block_used = 0;   // records handed out of it
+    size_t items_room = 0;   // pointers the array is known to have room for
 
     T* operator[](size_t i) const { return items[i]; }
     T** begin() const { return items; }
@@ -139,6 +150,8 @@ void* cnf_calloc(size_t size);
 void* cnf_realloc(void* block, size_t size);
 // Whether the hook above makes this allocation fail (counts it as one).
 bool cnf_alloc_fails();
+// Blocks from this size on are mapped on their own.
+constexpr size_t CNF_MAPPED_BLOCK = size_t(1) << 20;
 // A zero-filled block for the records of a list; large blocks are mapped
 // on their own (with large pages where the system offers them), so that
 // memory is cheap to fill. Freed with cnf_block_free and the same size.
@@ -182,12 +195,15 @@ T* list_insert(counted_list<T>& list, size_t index) {
     T* record = static_cast<T*>(cnf_calloc(sizeof(T)));
     if (!record)
         return nullptr;
-    T** grown = static_cast<T**>(cnf_realloc(list.items, (list.count + 1) * sizeof(T*)));
-    if (!grown) {
-        std::free(record);
-        return nullptr;
+    if (list.count + 1u > list.items_room) {
+        T** grown = static_cast<T**>(cnf_realloc(list.items, (list.count + 1) * sizeof(T*)));
+        if (!grown) {
+            std::free(record);
+            return nullptr;
+        }
+        list.items = grown;
+        list.items_room = list.count + 1u;
     }
-    list.items = grown;
     std::memmove(list.items + index + 1, list.items + index,
                  (list.count - index) * sizeof(T*));
     list.items[index] = record;
@@ -238,6 +254,42 @@ void list_free(counted_list<T>& list) {
     list.block = nullptr;
     list.block_size = 0;
     list.block_used = 0;
+    list.items_room = 0;
+}
+
+// Makes the list n records long by appending zero-filled records, for a
+// list built record by record from outside the file (an import): the
+// pointer array grows by doubling and the records come from one block with
+// room for `room` records (the list's limit) when that is large, as a large
+// block is mapped and costs memory only where it is filled; a small one
+// holds at most 64 KB. False when memory ran out.
+template <typename T>
+bool list_grow(counted_list<T>& list, size_t n, size_t room) {
+    if (room < n)
+        room = n;
+    if (room * sizeof(T) < CNF_MAPPED_BLOCK && room * sizeof(T) > 65536)
+        room = 65536 / sizeof(T) > n ? 65536 / sizeof(T) : n;
+    if (n > 0xFFFF)
+        return false;
+    if (n > list.items_room) {
+        size_t wanted = list.items_room ? list.items_room * 2 : 8;
+        if (wanted < n)
+            wanted = n;
+        if (wanted > 0xFFFF)
+            wanted = 0xFFFF;
+        T** grown = static_cast<T**>(cnf_realloc(list.items, wanted * sizeof(T*)));
+        if (!grown)
+            return false;
+        list.items = grown;
+        list.items_room = wanted;
+    }
+    while (list.count < n) {
+        T* record = list_new_record(list, room);
+        if (!record)
+            return false;
+        list.items[list.count++] = record;
+    }
+    return true;
 }
 
 // ---- Reading -------------------------------------------------------------
@@ -312,7 +364,7 @@ public:
                     return false;
                 }
                 list.items = grown;
-                capacity = wanted;
+                list.items_room = capacity = wanted;
             }
             T* record = list_new_record(list, room);
             if (!record) {
@@ -328,8 +380,10 @@ public:
             list.items = nullptr;
         } else if (list.count < capacity) {
             T** exact = static_cast<T**>(std::realloc(list.items, list.count * sizeof(T*)));
-            if (exact)
+            if (exact) {
                 list.items = exact;
+                list.items_room = list.count;
+            }
         }
         return true;
     }

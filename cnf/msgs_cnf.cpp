@@ -94,7 +94,7 @@ T* append_record(counted_list<T>& list, size_t& capacity, size_t room, size_t* f
             return nullptr;
         }
         list.items = grown;
-        capacity = wanted;
+        list.items_room = capacity = wanted;
     }
     T* record = list_new_record(list, room);
     if (!record) {
