@@ -49,7 +49,7 @@ int remove_group_subs(msgs_config& cfg, int g) {
     for (int i = 0; i < old_count; ++i) {
         subboard* sub = cfg.subs[size_t(i)];
         if (sub->group == g) {
-            std::free(sub);
+            list_release(cfg.subs, sub);
             continue;
         }
         new_index[size_t(i)] = kept;

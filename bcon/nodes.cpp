@@ -123,7 +123,7 @@ void delete_last_node(int) {
         if (saved == save_outcome::dropped) reread_main();
         return;
     }
-    std::free(last);
+    list_release(main_cfg.node_dirs, last);
     // A NODE.CNF read earlier from the node just deleted no longer
     // describes this system; it must not make the next read of MAIN.CNF
     // refuse the smaller node count.

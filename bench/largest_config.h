@@ -30,7 +30,9 @@ inline void fill_text(char* field, size_t size, const char* prefix, unsigned n) 
     snprintf(field, size, "%s%u", prefix, n);
 }
 
-inline void build_largest_msgs() {
+// subs: fewer sub-boards (and as many fewer per group) for growth curves.
+inline void build_largest_msgs(unsigned subs = MAX_SUBBOARDS) {
+    if (subs == 0 || subs > MAX_SUBBOARDS) subs = MAX_SUBBOARDS;
     free_msgs_cfg();
     msgs_cfg = msgs_config{};
     msgs_config& c = msgs_cfg;
@@ -40,9 +42,10 @@ inline void build_largest_msgs() {
         fill_text(group->short_name, sizeof group->short_name, "Group ", g);
         fill_text(group->access_req, sizeof group->access_req, "LEVEL ", g % 100);
     }
-    for (unsigned s = 0; s < MAX_SUBBOARDS; ++s) {
+    const unsigned per_group = subs >= MAX_MSG_GROUPS ? subs / MAX_MSG_GROUPS : 1;
+    for (unsigned s = 0; s < subs; ++s) {
         subboard* sub = append(c.subs);
-        sub->group = static_cast<uint16_t>(s / (MAX_SUBBOARDS / MAX_MSG_GROUPS));
+        sub->group = static_cast<uint16_t>(s / per_group % MAX_MSG_GROUPS);
         fill_text(sub->long_name, sizeof sub->long_name, "Sub-board with a long name ", s);
         fill_text(sub->short_name, sizeof sub->short_name, "Sub-board ", s);
         fill_text(sub->qwk_name, sizeof sub->qwk_name, "QWK", s);
@@ -71,7 +74,7 @@ inline void build_largest_msgs() {
         for (unsigned e = 0; e < MAX_QWK_HUB_SUBS; ++e) {
             qwk_hub_sub* entry = append(hub->subs);
             entry->conf = static_cast<uint16_t>(e + 1);
-            entry->sub = static_cast<uint16_t>((h * MAX_QWK_HUB_SUBS + e) % MAX_SUBBOARDS);
+            entry->sub = static_cast<uint16_t>((h * MAX_QWK_HUB_SUBS + e) % subs);
             entry->ctrl_a = CTRL_A_STRIP;
         }
     }
@@ -82,7 +85,9 @@ inline void build_largest_msgs() {
     }
 }
 
-inline void build_largest_file() {
+// dirs: fewer directories, for growth curves.
+inline void build_largest_file(unsigned dirs = MAX_FILE_DIRS) {
+    if (dirs == 0 || dirs > MAX_FILE_DIRS) dirs = MAX_FILE_DIRS;
     free_file_cfg();
     file_cfg = file_config{};
     file_config& c = file_cfg;
@@ -113,7 +118,7 @@ inline void build_largest_file() {
         fill_text(lib->long_name, sizeof lib->long_name, "File library number ", l);
         fill_text(lib->short_name, sizeof lib->short_name, "Library ", l);
     }
-    for (unsigned d = 0; d < MAX_FILE_DIRS; ++d) {
+    for (unsigned d = 0; d < dirs; ++d) {
         file_dir* dir = append(c.dirs);
         // Interleaved libraries, so the writer's grouping has work to do.
         dir->lib = static_cast<uint16_t>(d % MAX_FILE_LIBS);

@@ -3,6 +3,8 @@
 //
 //   make_largest_bbs <target dir>         the largest MSGS.CNF and FILE.CNF
 //                                         (largest_config.h) in a default BBS
+//   make_largest_bbs --records N <dir>    the same with N sub-boards and N
+//                                         directories (growth curves)
 //   make_largest_bbs --full <target dir>  every list of every file at its
 //                                         limit, every text at its full width
 //                                         of control characters (each \uXXXX
@@ -98,8 +100,10 @@ void make_full(const std::string& target) {
 
 int main(int argc, char** argv) {
     const bool full = argc == 3 && std::string(argv[1]) == "--full";
-    if (argc != 2 && !full) {
-        std::fprintf(stderr, "usage: make_largest_bbs [--full] <target dir>\n");
+    const bool sized = argc == 4 && std::string(argv[1]) == "--records";
+    const unsigned records = sized ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : MAX_SUBBOARDS;
+    if ((argc != 2 && !full && !sized) || records == 0 || records > MAX_SUBBOARDS) {
+        std::fprintf(stderr, "usage: make_largest_bbs [--full | --records N] <target dir>\n");
         return 2;
     }
     const std::string target = fs::absolute(argv[argc - 1]).string();
@@ -120,8 +124,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!read_main_cnf(test_reader_messages)) return 1;
-    build_largest_msgs();
-    build_largest_file();
+    build_largest_msgs(records);
+    build_largest_file(records);
     if (!write_msgs_cnf() || !write_file_cnf()) return 1;
     return 0;
 }

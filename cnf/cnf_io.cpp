@@ -3,8 +3,11 @@
 #include "cnf/cnf_io.h"
 
 #include <algorithm>
+#include <sys/mman.h>
+
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -190,6 +193,8 @@ size_t cnf_stream::read(void* buf, size_t n) {
                 break;
             fill_ = static_cast<size_t>(got);
             read_left_ -= fill_;
+            if (fingerprinting_)
+                fingerprint_add(print_, buffer_.data(), fill_);
         }
         size_t part = std::min(n - delivered, fill_ - pos_);
         std::memcpy(out + delivered, buffer_.data() + pos_, part);
@@ -199,6 +204,25 @@ size_t cnf_stream::read(void* buf, size_t n) {
     if (delivered < n)
         eof_ = true;
     return delivered;
+}
+
+void cnf_stream::start_fingerprint() {
+    fingerprinting_ = true;
+    print_ = fingerprint_bytes(nullptr, 0);
+}
+
+file_fingerprint cnf_stream::finish_fingerprint() {
+    while (handle_ >= 0 && !writing_ && read_left_ > 0) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), read_left_));
+        const long got = dos_read(handle_, buffer_.data(), want);
+        pos_ = fill_ = 0;
+        if (got <= 0)
+            break;
+        read_left_ -= static_cast<uint64_t>(got);
+        fingerprint_add(print_, buffer_.data(), static_cast<size_t>(got));
+    }
+    fingerprinting_ = false;
+    return print_;
 }
 
 bool cnf_stream::write(const void* buf, size_t n) {
@@ -280,6 +304,54 @@ void* cnf_realloc(void* block, size_t size) {
     return std::realloc(block, size ? size : 1);
 }
 
+bool cnf_alloc_fails() { return alloc_should_fail(); }
+
+namespace {
+
+constexpr size_t LARGE_PAGE = size_t(2) << 20;
+
+// Asks for large pages over the whole large pages inside [start, start+size):
+// filling fresh memory then costs one page fault per 2 MB instead of one per
+// 4 KB, which is most of the cost of building a large image. Only advice.
+void advise_large_pages(void* start, size_t size) {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(LARGE_PAGE - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)size;
+#endif
+}
+
+}  // namespace
+
+void* cnf_block_alloc(size_t size) {
+    if (size < CNF_MAPPED_BLOCK)
+        return std::calloc(1, size ? size : 1);
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+    advise_large_pages(block, size);
+    return block;  // zero-filled by the system
+}
+
+void cnf_block_free(void* block, size_t size) {
+    if (!block)
+        return;
+    if (size < CNF_MAPPED_BLOCK)
+        std::free(block);
+    else
+        munmap(block, size);
+}
+
+void cnf_image::reserve(size_t size) {
+    bytes_.reserve(size);
+    if (size >= CNF_MAPPED_BLOCK)
+        advise_large_pages(bytes_.data(), bytes_.capacity());
+}
+
 // ---- Temporary files of a save ----------------------------------------------
 
 namespace {
@@ -332,8 +404,9 @@ bool cnf_reader::open() {
     const long size = dos_file_length(handle);
     stream_->limit_reading(size > 0 ? static_cast<uint64_t>(size) : 0);
     // What was read, to tell at a later save whether another program has
-    // replaced the file since (the reader holds it against writers now).
-    note_fingerprint(path_, fingerprint_handle(handle, size > 0 ? static_cast<uint64_t>(size) : 0));
+    // replaced the file since (the reader holds it against writers now):
+    // taken from the bytes as they are read, noted at the close.
+    stream_->start_fingerprint();
     print_message(messages_.reading, file_name_.c_str());
     offset_ = 0;
     return true;
@@ -342,6 +415,8 @@ bool cnf_reader::open() {
 void cnf_reader::close() {
     reader_recording = false;
     if (stream_) {
+        // Bytes lent from memory (the review) are not the file on disk.
+        if (!from_memory_) note_fingerprint(path_, stream_->finish_fingerprint());
         stream_->close();
         print_message(messages_.done, file_name_.c_str());
         if (!from_memory_) remove_stale_temporaries(dir_, file_name_.c_str());
@@ -485,9 +560,9 @@ bool cnf_prepare_file(dos_replacement& r, const std::string& dir, const char* fi
 void cnf_report_set_failure(int line, const std::string& path) { report_save_failure(line, SAVE_WRITING, path); }
 
 bool cnf_save_file(const std::string& dir, const char* file_name, const char* backup_name,
-                   const cnf_image& image, int line) {
+                   cnf_image image, int line) {
     if (cnf_save_set* set = active_save_set()) {
-        set->add_file({dir, file_name, backup_name, image.bytes(), line});
+        set->add_file({dir, file_name, backup_name, image.take_bytes(), line});
         return true;
     }
     const std::string path = dir + file_name;
@@ -588,7 +663,86 @@ bool may_create_dirs() {
     return allowed;
 }
 
+namespace {
+
+// The entries of each parent directory looked at so far, by the parent's
+// text (upper case) as the paths give it: while a save runs, the scope below
+// keeps them, so that each parent is listed once for all of its
+// subdirectories and each distinct directory is looked at once.
+struct listed_parents {
+    std::unordered_map<std::string, std::string> host_of;  // parent's text -> host path
+    std::unordered_map<std::string, std::unordered_set<std::string>> entries;  // by host path
+};
+listed_parents* save_parents = nullptr;
+
+// The entries of the parent directory prefix names, listed at the first ask.
+// Spellings of one directory (letter case, relative or not) share a listing
+// through its host path.
+std::unordered_set<std::string>& parent_entries(listed_parents& parents, const std::string& prefix) {
+    auto known = parents.host_of.find(prefix);
+    if (known == parents.host_of.end()) {
+        std::string host;
+        if (!dos_host_path(prefix.empty() ? std::string(".") : prefix, &host))
+            host = "?" + upper_name(prefix);  // cannot be resolved: by its text
+        while (host.size() > 1 && host.back() == '/')
+            host.pop_back();
+        known = parents.host_of.emplace(prefix, std::move(host)).first;
+    }
+    auto listed = parents.entries.find(known->second);
+    if (listed == parents.entries.end())
+        listed = parents.entries.emplace(known->second, visible_entries(prefix)).first;
+    return listed->second;
+}
+
+// Makes one directory, a parent listed once in parents.
+void make_listed_dir(listed_parents& parents, const std::string& path) {
+    const std::string dir = dir_to_make(path);
+    if (dir.empty() || cnf_probe_dir(dir))
+        return;
+    const size_t cut = dir.find_last_of("\\/:");
+    const std::string prefix = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
+    const std::string name = dir.substr(prefix.size());
+    if (name == "." || name == ".." || name.find_first_of("*?") != std::string::npos) {
+        // Not a plain name: searched on its own.
+        dos_find found;
+        if (dos_find_first(dir, DOS_A_SUBDIR, &found) == 0 || !may_create_dirs())
+            return;
+        if (dos_mkdir(dir) != 0)
+            report_make_dir_failure(dir);
+        return;
+    }
+    std::unordered_set<std::string>& entries = parent_entries(parents, prefix);
+    std::string key = upper_name(name);
+    if (entries.count(key) || !may_create_dirs())
+        return;
+    if (dos_mkdir_absent(dir) != 0) {
+        report_make_dir_failure(dir);
+        return;
+    }
+    entries.insert(std::move(key));
+}
+
+}  // namespace
+
+cnf_dir_check_scope::cnf_dir_check_scope() {
+    if (!save_parents) {
+        save_parents = new listed_parents;
+        owner_ = true;
+    }
+}
+
+cnf_dir_check_scope::~cnf_dir_check_scope() {
+    if (!owner_)
+        return;
+    delete save_parents;
+    save_parents = nullptr;
+}
+
 void make_dir(const std::string& path) {
+    if (save_parents) {
+        make_listed_dir(*save_parents, path);
+        return;
+    }
     const std::string dir = dir_to_make(path);
     if (dir.empty() || cnf_probe_dir(dir))
         return;
@@ -602,33 +756,9 @@ void make_dir(const std::string& path) {
 }
 
 void make_dirs(const std::vector<std::string>& paths) {
-    // The entries of each parent, by the parent's text as the paths give it.
-    std::unordered_map<std::string, std::unordered_set<std::string>> parents;
-    for (const std::string& path : paths) {
-        const std::string dir = dir_to_make(path);
-        if (dir.empty() || cnf_probe_dir(dir))
-            continue;
-        const size_t cut = dir.find_last_of("\\/:");
-        const std::string prefix = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
-        const std::string name = dir.substr(prefix.size());
-        if (name == "." || name == ".." || name.find_first_of("*?") != std::string::npos) {
-            make_dir(dir);  // not a plain name: searched on its own
-            continue;
-        }
-        auto parent = parents.find(prefix);
-        if (parent == parents.end())
-            parent = parents.emplace(prefix, visible_entries(prefix)).first;
-        const std::string key = upper_name(name);
-        if (parent->second.count(key))
-            continue;
-        if (!may_create_dirs())
-            return;
-        if (dos_mkdir_absent(dir) != 0) {
-            report_make_dir_failure(dir);
-            continue;
-        }
-        parent->second.insert(key);
-    }
+    cnf_dir_check_scope scope;
+    for (const std::string& path : paths)
+        make_listed_dir(*save_parents, path);
 }
 
 // ---- FidoNet addresses ---------------------------------------------------

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "cnf/fingerprint.h"
 #include "cnf/report.h"
 #include "dosfs/dosfs.h"
 
@@ -102,6 +103,17 @@ public:
     bool close();
     bool eof() const { return eof_; }
     bool error() const { return error_; }
+    // From now on every byte read from the handle goes into a fingerprint
+    // (call it before the first read).
+    void start_fingerprint();
+    // Reads what is left up to the limit into the fingerprint and returns
+    // it: the fingerprint of the file as far as the limit, for the price of
+    // one reading of it.
+    file_fingerprint finish_fingerprint();
+    // Bytes still to be read (buffered or not); UINT64_MAX without a limit.
+    uint64_t remaining() const {
+        return read_left_ == UINT64_MAX ? UINT64_MAX : read_left_ + (fill_ - pos_);
+    }
     int handle() const { return handle_; }
 
 private:
@@ -115,6 +127,8 @@ private:
     bool error_ = false;
     bool memory_ = false;  // reads buffer_ only
     uint64_t read_left_ = UINT64_MAX;
+    bool fingerprinting_ = false;
+    file_fingerprint print_;
 };
 
 constexpr size_t CNF_READ_BUFFER = 16384;
@@ -129,13 +143,20 @@ std::unique_ptr<cnf_stream> nopen_stream(int* handle_out, const std::string& pat
 
 // ---- Counted lists -------------------------------------------------------
 
-// A 16-bit count and an array of pointers to separately allocated,
-// zero-filled records. The array holds at least count pointers and is null
-// when nothing was ever allocated. Records must be plain data.
+// A 16-bit count and an array of pointers to zero-filled records. The array
+// holds at least count pointers and is null when nothing was ever allocated.
+// Records must be plain data. A reader makes the records of a list in one
+// zero-filled block (one allocation per list instead of one per record);
+// records added later are allocated one by one. Release records through the
+// list functions below, which know which is which.
 template <typename T>
 struct counted_list {
     uint16_t count = 0;
     T** items = nullptr;
+    T* block = nullptr;      // the records a reader made, or null
+    size_t block_size = 0;   // records the block has room for
+    size_t block_used = 0;   // records handed out of it
+    size_t items_room = 0;   // pointers the array is known to have room for
 
     T* operator[](size_t i) const { return items[i]; }
     T** begin() const { return items; }
@@ -148,6 +169,42 @@ void cnf_test_fail_nth_alloc(int n);
 // calloc/realloc that honour the hook above.
 void* cnf_calloc(size_t size);
 void* cnf_realloc(void* block, size_t size);
+// Whether the hook above makes this allocation fail (counts it as one).
+bool cnf_alloc_fails();
+// Blocks from this size on are mapped on their own.
+constexpr size_t CNF_MAPPED_BLOCK = size_t(1) << 20;
+// A zero-filled block for the records of a list; large blocks are mapped
+// on their own (with large pages where the system offers them), so that
+// memory is cheap to fill. Freed with cnf_block_free and the same size.
+void* cnf_block_alloc(size_t size);
+void cnf_block_free(void* block, size_t size);
+
+// Frees a record of the list that is no longer in it.
+template <typename T>
+void list_release(const counted_list<T>& list, T* record) {
+    if (list.block && record >= list.block && record < list.block + list.block_size)
+        return;  // part of the block, freed with the list
+    std::free(record);
+}
+
+// A new zero-filled record for a reader: from the list's block, which is
+// made at the first record with room for `room` records; one by one when the
+// block is full. Null when memory ran out (or the test hook says so).
+template <typename T>
+T* list_new_record(counted_list<T>& list, size_t room) {
+    if (cnf_alloc_fails())
+        return nullptr;
+    if (!list.block && room > 1) {
+        list.block = static_cast<T*>(cnf_block_alloc(room * sizeof(T)));
+        if (!list.block)
+            return nullptr;
+        list.block_size = room;
+        list.block_used = 0;
+    }
+    if (list.block && list.block_used < list.block_size)
+        return list.block + list.block_used++;
+    return static_cast<T*>(std::calloc(1, sizeof(T)));
+}
 
 // Insert a new zero-filled record at index (0..count); grows the pointer
 // array by one as the editors do. Returns the record, or null when the
@@ -159,12 +216,15 @@ T* list_insert(counted_list<T>& list, size_t index) {
     T* record = static_cast<T*>(cnf_calloc(sizeof(T)));
     if (!record)
         return nullptr;
-    T** grown = static_cast<T**>(cnf_realloc(list.items, (list.count + 1) * sizeof(T*)));
-    if (!grown) {
-        std::free(record);
-        return nullptr;
+    if (list.count + 1u > list.items_room) {
+        T** grown = static_cast<T**>(cnf_realloc(list.items, (list.count + 1) * sizeof(T*)));
+        if (!grown) {
+            std::free(record);
+            return nullptr;
+        }
+        list.items = grown;
+        list.items_room = list.count + 1u;
     }
-    list.items = grown;
     std::memmove(list.items + index + 1, list.items + index,
                  (list.count - index) * sizeof(T*));
     list.items[index] = record;
@@ -183,7 +243,7 @@ template <typename T>
 void list_remove(counted_list<T>& list, size_t index) {
     if (index >= list.count)
         return;
-    std::free(list.items[index]);
+    list_release(list, list.items[index]);
     std::memmove(list.items + index, list.items + index + 1,
                  (list.count - index - 1) * sizeof(T*));
     --list.count;
@@ -196,7 +256,7 @@ void list_remove_if(counted_list<T>& list, Drop drop) {
     uint16_t kept = 0;
     for (uint16_t i = 0; i < list.count; ++i) {
         if (drop(*list.items[i]))
-            std::free(list.items[i]);
+            list_release(list, list.items[i]);
         else
             list.items[kept++] = list.items[i];
     }
@@ -207,10 +267,50 @@ void list_remove_if(counted_list<T>& list, Drop drop) {
 template <typename T>
 void list_free(counted_list<T>& list) {
     for (uint16_t i = 0; i < list.count; ++i)
-        std::free(list.items[i]);
+        list_release(list, list.items[i]);
     std::free(list.items);
+    cnf_block_free(list.block, list.block_size * sizeof(T));
     list.items = nullptr;
     list.count = 0;
+    list.block = nullptr;
+    list.block_size = 0;
+    list.block_used = 0;
+    list.items_room = 0;
+}
+
+// Makes the list n records long by appending zero-filled records, for a
+// list built record by record from outside the file (an import): the
+// pointer array grows by doubling and the records come from one block with
+// room for `room` records (the list's limit) when that is large, as a large
+// block is mapped and costs memory only where it is filled; a small one
+// holds at most 64 KB. False when memory ran out.
+template <typename T>
+bool list_grow(counted_list<T>& list, size_t n, size_t room) {
+    if (room < n)
+        room = n;
+    if (room * sizeof(T) < CNF_MAPPED_BLOCK && room * sizeof(T) > 65536)
+        room = 65536 / sizeof(T) > n ? 65536 / sizeof(T) : n;
+    if (n > 0xFFFF)
+        return false;
+    if (n > list.items_room) {
+        size_t wanted = list.items_room ? list.items_room * 2 : 8;
+        if (wanted < n)
+            wanted = n;
+        if (wanted > 0xFFFF)
+            wanted = 0xFFFF;
+        T** grown = static_cast<T**>(cnf_realloc(list.items, wanted * sizeof(T*)));
+        if (!grown)
+            return false;
+        list.items = grown;
+        list.items_room = wanted;
+    }
+    while (list.count < n) {
+        T* record = list_new_record(list, room);
+        if (!record)
+            return false;
+        list.items[list.count++] = record;
+    }
+    return true;
 }
 
 // ---- Reading -------------------------------------------------------------
@@ -271,9 +371,9 @@ public:
     // The record loop of list() for a count that was read elsewhere.
     template <typename T, typename ReadRecord>
     bool records(counted_list<T>& list, uint16_t count, ReadRecord read_record) {
-        list.count = 0;
-        list.items = nullptr;
+        list = counted_list<T>{};
         size_t capacity = 0;
+        const size_t room = records_room(count);
         for (size_t i = 0; i < count && !at_eof(); ++i) {
             if (i == capacity) {
                 size_t wanted = capacity ? capacity * 2 : 8;
@@ -285,9 +385,9 @@ public:
                     return false;
                 }
                 list.items = grown;
-                capacity = wanted;
+                list.items_room = capacity = wanted;
             }
-            T* record = static_cast<T*>(cnf_calloc(sizeof(T)));
+            T* record = list_new_record(list, room);
             if (!record) {
                 report_alloc_failed(sizeof(T));
                 return false;
@@ -301,10 +401,21 @@ public:
             list.items = nullptr;
         } else if (list.count < capacity) {
             T** exact = static_cast<T**>(std::realloc(list.items, list.count * sizeof(T*)));
-            if (exact)
+            if (exact) {
                 list.items = exact;
+                list.items_room = list.count;
+            }
         }
         return true;
+    }
+
+    // How many records a list whose count says count can begin: each takes
+    // at least one byte of what is left of the file, and one more may begin
+    // at its very end (the end-of-file rule), so a damaged count reserves no
+    // more than the file can fill.
+    size_t records_room(size_t count) const {
+        const uint64_t left = stream_ ? stream_->remaining() : 0;
+        return left < count ? static_cast<size_t>(left) + 1 : count;
     }
 
 private:
@@ -355,9 +466,12 @@ public:
     void str(const char* text, size_t width);
     void fill(size_t count, uint8_t value);
     // Room for size bytes in advance (large files are built without regrowing).
-    void reserve(size_t size) { bytes_.reserve(size); }
+    // Large images are filled on large pages where the system offers them.
+    void reserve(size_t size);
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     size_t size() const { return bytes_.size(); }
+    // Hands the bytes over; the image is empty afterwards.
+    std::vector<uint8_t> take_bytes() { return std::move(bytes_); }
 
 private:
     std::vector<uint8_t> bytes_;
@@ -373,8 +487,9 @@ private:
 // line, the failed action, the path, access 770; the reason is in
 // dos_last_error_text()), the real file and the backup are left as they were,
 // and false is returned.
+// The image is taken (moved in), so a large file is never copied.
 bool cnf_save_file(const std::string& dir, const char* file_name, const char* backup_name,
-                   const cnf_image& image, int line);
+                   cnf_image image, int line);
 
 // The clean-up after a save of dir+file_name that was killed
 // (dos_replace_recover, with the backup "X.CNB"): completes or undoes it, and
@@ -407,6 +522,21 @@ void make_dir(const std::string& path);
 // once for all of its new subdirectories instead of once per directory, so
 // that saving thousands of areas under one directory stays linear.
 void make_dirs(const std::vector<std::string>& paths);
+
+// While one lives, make_dir and make_dirs remember what they saw: each
+// parent directory is listed once (by its host path) and each distinct
+// directory looked at once, however many areas name it. For the span of
+// one save; nested scopes share the outer one's memory.
+class cnf_dir_check_scope {
+public:
+    cnf_dir_check_scope();
+    ~cnf_dir_check_scope();
+    cnf_dir_check_scope(const cnf_dir_check_scope&) = delete;
+    cnf_dir_check_scope& operator=(const cnf_dir_check_scope&) = delete;
+
+private:
+    bool owner_ = false;
+};
 
 // ---- FidoNet addresses ---------------------------------------------------
 

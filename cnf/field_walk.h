@@ -93,13 +93,11 @@ public:
 };
 
 // Makes the list n records long: shorter by freeing it and starting again,
-// longer by appending zero-filled records.
+// longer by appending zero-filled records (limit: the most it may hold).
 template <typename T>
-bool resize_list(counted_list<T>& list, size_t n) {
+bool resize_list(counted_list<T>& list, size_t n, size_t limit) {
     if (n < list.count) list_free(list);
-    while (list.count < n)
-        if (!list_append(list)) return false;
-    return true;
+    return list_grow(list, n, limit);
 }
 
 // A counted list whose records are walked by walk_record.
@@ -107,6 +105,6 @@ template <typename T, typename WalkRecord>
 void walk_list(field_walk& w, const char* key, counted_list<T>& list, size_t limit,
                WalkRecord walk_record) {
     w.list(
-        key, list.count, limit, [&](size_t n) { return resize_list(list, n); },
+        key, list.count, limit, [&](size_t n) { return resize_list(list, n, limit); },
         [&](size_t i) { walk_record(*list.items[i]); });
 }

@@ -316,10 +316,9 @@ cnf_image file_cnf_image(file_config& cfg) {
 
 bool write_file_cnf() {
     cnf_notice("Writing FILE.CNF...");
-    const cnf_image image = file_cnf_image(file_cfg);
     // The file is replaced as a whole, so a failed save leaves the previous
     // file, its backup and the directories as they were.
-    if (!cnf_save_file(ctrl_dir_path(), file_name, backup_name, image, __LINE__)) return false;
+    if (!cnf_save_file(ctrl_dir_path(), file_name, backup_name, file_cnf_image(file_cfg), __LINE__)) return false;
     if (!skip_dir_checks) cnf_after_save(true, [] { make_file_dirs(file_cfg); });
     return true;
 }

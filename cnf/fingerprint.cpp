@@ -37,6 +37,11 @@ file_fingerprint fingerprint_bytes(const void* data, size_t size) {
     return print;
 }
 
+void fingerprint_add(file_fingerprint& print, const void* data, size_t size) {
+    print.hash = fnv1a(print.hash, static_cast<const uint8_t*>(data), size);
+    print.size += size;
+}
+
 file_fingerprint fingerprint_file(const std::string& path) {
     file_fingerprint print;
     const int handle = dos_open(path, DOS_O_RDONLY, DOS_SH_DENY_WRITE);

@@ -20,6 +20,9 @@ file_fingerprint fingerprint_file(const std::string& path);
 
 // Fingerprint of bytes already in memory (what a reader has just read).
 file_fingerprint fingerprint_bytes(const void* data, size_t size);
+// The same built piece by piece: start with fingerprint_bytes(nullptr, 0),
+// then add each piece in order.
+void fingerprint_add(file_fingerprint& print, const void* data, size_t size);
 
 // "size:hash" with the hash in 16 hexadecimal digits, or "missing"; the form
 // that bcon-text keeps in an exported document. parse_fingerprint returns

@@ -291,8 +291,7 @@ cnf_image main_cnf_image(main_config& m) {
 bool write_main_cnf() {
     main_config& m = main_cfg;
     cnf_notice("Writing MAIN.CNF...");
-    const cnf_image w = main_cnf_image(m);
-    if (!cnf_save_file(ctrl_dir_path(), "MAIN.CNF", "MAIN.CNB", w, __LINE__))
+    if (!cnf_save_file(ctrl_dir_path(), "MAIN.CNF", "MAIN.CNB", main_cnf_image(m), __LINE__))
         return false;
     if (!skip_dir_checks)
         cnf_after_save(true, [] { make_data_tree(main_cfg.data_dir); });

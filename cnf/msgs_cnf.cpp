@@ -80,10 +80,11 @@ void read_postlink_hub(cnf_reader& r, postlink_hub& h) {
 }
 
 // Appends a zero-filled record, growing the pointer array by doubling (the
-// array may hold more pointers than the count). Null when memory ran out;
-// *failed_size then tells what was asked for.
+// array may hold more pointers than the count); the records come from one
+// block with room for `room`. Null when memory ran out; *failed_size then
+// tells what was asked for.
 template <typename T>
-T* append_record(counted_list<T>& list, size_t& capacity, size_t* failed_size) {
+T* append_record(counted_list<T>& list, size_t& capacity, size_t room, size_t* failed_size) {
     if (list.count == capacity) {
         size_t wanted = capacity ? capacity * 2 : 8;
         if (wanted > 0xFFFF) wanted = 0xFFFF;
@@ -93,9 +94,9 @@ T* append_record(counted_list<T>& list, size_t& capacity, size_t* failed_size) {
             return nullptr;
         }
         list.items = grown;
-        capacity = wanted;
+        list.items_room = capacity = wanted;
     }
-    T* record = static_cast<T*>(cnf_calloc(sizeof(T)));
+    T* record = list_new_record(list, room);
     if (!record) {
         *failed_size = sizeof(T);
         return nullptr;
@@ -111,6 +112,7 @@ bool read_hub_entries(cnf_reader& r, msgs_config& cfg, qwk_hub& hub) {
     uint16_t n = 0;
     r.u16(n);
     size_t capacity = 0;
+    const size_t room = r.records_room(n);
     for (size_t i = 0; i < n && !r.at_eof(); ++i) {
         qwk_hub_sub entry{};
         r.u16(entry.conf);
@@ -119,7 +121,7 @@ bool read_hub_entries(cnf_reader& r, msgs_config& cfg, qwk_hub& hub) {
         if (subboard* listed = hub_entry_sub(cfg, entry)) listed->flags |= SUB_QWK_NETWORKED;
         if (entry.sub == QWK_HUB_SUB_NONE) continue;
         size_t failed_size = 0;
-        qwk_hub_sub* kept = append_record(hub.subs, capacity, &failed_size);
+        qwk_hub_sub* kept = append_record(hub.subs, capacity, room, &failed_size);
         if (!kept) {
             r.report_alloc_failed(failed_size);
             return false;
@@ -133,9 +135,10 @@ bool read_qwk_hubs(cnf_reader& r, msgs_config& cfg) {
     uint16_t count = 0;
     r.u16(count);
     size_t capacity = 0;
+    const size_t room = r.records_room(count);
     for (size_t i = 0; i < count && !r.at_eof(); ++i) {
         size_t failed_size = 0;
-        qwk_hub* hub = append_record(cfg.qwk_hubs, capacity, &failed_size);
+        qwk_hub* hub = append_record(cfg.qwk_hubs, capacity, room, &failed_size);
         if (!hub) {
             r.report_alloc_failed(failed_size);
             return false;
@@ -374,10 +377,9 @@ cnf_image msgs_cnf_image(msgs_config& cfg) {
 
 bool write_msgs_cnf() {
     cnf_notice("Writing MSGS.CNF...");
-    const cnf_image image = msgs_cnf_image(msgs_cfg);
     // The file is replaced as a whole, so a failed save leaves the previous
     // file, its backup, the directories and the message bases as they were.
-    if (!cnf_save_file(ctrl_dir_path(), file_name, backup_name, image, __LINE__)) return false;
+    if (!cnf_save_file(ctrl_dir_path(), file_name, backup_name, msgs_cnf_image(msgs_cfg), __LINE__)) return false;
 
     // Done once the file is in place (at the commit of a set of files).
     if (!skip_dir_checks)

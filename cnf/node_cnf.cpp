@@ -148,9 +148,8 @@ bool read_node_cnf(const reader_messages& messages) {
 
 bool write_node_cnf_to(const char* node_dir) {
     cnf_notice("Writing NODE.CNF...");
-    const cnf_image w = node_cnf_image(node_cfg);
     std::string dir(node_dir, strnlen(node_dir, NODE_DIR_SIZE));
-    return cnf_save_file(dir, "NODE.CNF", "NODE.CNB", w, __LINE__);
+    return cnf_save_file(dir, "NODE.CNF", "NODE.CNB", node_cnf_image(node_cfg), __LINE__);
 }
 
 bool write_node_cnf() {

@@ -1,5 +1,7 @@
 #include "cnf/save_set.h"
 
+#include <unordered_set>
+
 #include "cnf/fingerprint.h"
 #include "dosfs/dosfs_journal.h"
 
@@ -7,6 +9,7 @@ namespace {
 
 cnf_save_set* active_set = nullptr;
 std::vector<std::string>* dir_probe = nullptr;
+std::unordered_set<std::string>* dir_probe_seen = nullptr;  // what dir_probe holds
 
 // Replaces the files: one alone directly, several through the journal of
 // the control directory (all or none of them).
@@ -82,24 +85,30 @@ std::vector<std::string> cnf_save_set::changed_on_disk(std::vector<file_fingerpr
 
 std::vector<std::string> cnf_save_set::dirs_to_make() const {
     std::vector<std::string> dirs;
+    std::unordered_set<std::string> seen;
     dir_probe = &dirs;
+    dir_probe_seen = &seen;
     for (const deferred_work& w : work_)
         if (w.makes_dirs) w.run();
     dir_probe = nullptr;
+    dir_probe_seen = nullptr;
     return dirs;
 }
 
 bool cnf_probe_dir(const std::string& dir) {
     if (!dir_probe) return false;
-    dir_probe->push_back(dir);
+    // Thousands of areas name the same few directories: each once.
+    if (dir_probe_seen->insert(dir).second) dir_probe->push_back(dir);
     return true;
 }
 
 void cnf_after_save(bool makes_dirs, std::function<void()> work) {
-    if (active_set)
+    if (active_set) {
         active_set->add_work({makes_dirs, std::move(work)});
-    else
-        work();
+        return;
+    }
+    cnf_dir_check_scope scope;
+    work();
 }
 
 bool cnf_save_set::commit() {
@@ -110,6 +119,7 @@ bool cnf_save_set::commit() {
     work_.clear();
     if (!replace_files(files)) return false;
     for (const deferred_file& f : files) note_fingerprint(f.dir + f.file_name, fingerprint_bytes(f.bytes.data(), f.bytes.size()));
+    cnf_dir_check_scope scope;  // the directories of every file, each looked at once
     for (deferred_work& w : work) w.run();
     return true;
 }
