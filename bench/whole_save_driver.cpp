@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         std::perror(argv[2]);
         return 1;
     }
-    set_field(ctrl_dir, ".\\");
+    set_ctrl_dir(".\\");
     headless_start(25, true);
     headless_set_exhausted_esc_limit(100);
     bcon_setup_screen(argv[0]);
@@ -85,8 +85,6 @@ int main(int argc, char** argv) {
         if (!lock_for_reading(lock)) return 1;
         start_area_reads();
         if (!read_main_cnf(bcon_reader_messages) || !read_msgs_cnf(bcon_reader_messages)) return 1;
-        note_file_read(read_main_cnf);
-        note_file_read(read_msgs_cnf);
     }
     // Group 0, "Message Sub-boards...", its first sub-board, "Long Name".
     keys({KEY_HOME_CODE, KEY_ENTER_CODE, KEY_END_CODE, KEY_ENTER_CODE, KEY_HOME_CODE, KEY_ENTER_CODE,

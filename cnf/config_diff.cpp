@@ -333,9 +333,6 @@ std::string one_line(const std::string& text) {
 template <typename Config>
 bool flatten_read(Config& global, bool (*read)(const reader_messages&), void (*release)(), file_walk<Config> walk,
                   const std::vector<uint8_t>& bytes, flat_image* out, std::string* why) {
-    char saved_ctrl_dir[sizeof ctrl_dir];
-    std::memcpy(saved_ctrl_dir, ctrl_dir, sizeof saved_ctrl_dir);
-    const std::string saved_long_ctrl_dir = long_ctrl_dir;
     const uint16_t saved_node_num = last_read_node_num;
     const cnf_reporter* reporter = &cnf_report();
     cnf_set_reporter(nullptr);
@@ -355,8 +352,6 @@ bool flatten_read(Config& global, bool (*read)(const reader_messages&), void (*r
     std::swap(global, held);
     cnf_set_reporter(reporter);
     last_read_node_num = saved_node_num;
-    long_ctrl_dir = saved_long_ctrl_dir;
-    std::memcpy(ctrl_dir, saved_ctrl_dir, sizeof saved_ctrl_dir);
     return ok;
 }
 

@@ -1008,18 +1008,15 @@ import_result import_documents(const std::vector<std::string>& paths, import_opt
 namespace {
 
 // The program-wide directories the readers and writers go by, put back when
-// the scope ends (reading a NODE.CNF moves the control directory).
+// the scope ends (reading a file from elsewhere names another directory).
 struct directories_scope {
-    char ctrl[64];
-    std::string long_ctrl;
+    std::string ctrl;
     char node[NODE_DIR_SIZE];
-    directories_scope() : long_ctrl(long_ctrl_dir) {
-        std::memcpy(ctrl, ctrl_dir, sizeof ctrl);
+    directories_scope() : ctrl(ctrl_dir_path()) {
         std::memcpy(node, current_node_dir, sizeof node);
     }
     ~directories_scope() {
-        std::memcpy(ctrl_dir, ctrl, sizeof ctrl);
-        long_ctrl_dir = long_ctrl;
+        set_ctrl_dir(ctrl);
         std::memcpy(current_node_dir, node, sizeof node);
     }
     directories_scope(const directories_scope&) = delete;

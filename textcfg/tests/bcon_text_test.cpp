@@ -404,7 +404,7 @@ TEST_F(bbs_test, AChannelNamingNoGuruOrActionSetIsAcceptedByEveryTool) {
         else
             EXPECT_EQ(all_lines(problems), "") << c.name;
         const snapshot before = take_snapshot(current_);
-        const import_result r = import_now(export_now(), {.write_all = true});
+        const import_result r = import_now(export_now(), {.write_all = true, .documents_read = {}});
         EXPECT_FALSE(any_error(r.problems)) << c.name << "\n" << all_lines(r.problems);
         EXPECT_EQ(r.written.size(), 6u) << c.name;
         EXPECT_TRUE(read_host(host("CTRL/CHAT.CNF")) == before.at(current_ + "/CTRL/CHAT.CNF")) << c.name;
