@@ -69,7 +69,7 @@ else
     tmux_start 80 25 "cd '$wrong/CTRL' && setpriv --reuid=4001 --regid=4001 --clear-groups '$bcon' . 2>'$WORK/err'"
     tmux_wait_for "Text File Sections"
     tmux_keys Home M e Enter
-    tmux_wait_for "Going on without the configuration lock"
+    tmux_wait_for "going on without the lock"
     tmux_wait_for "Hit any key"
     tmux_keys Enter
     tmux_wait_for "Permission denied: $wrong/CTRL/MSGS.CNF"
