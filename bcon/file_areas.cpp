@@ -18,6 +18,7 @@
 #include "bcon/kit/requirement.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
+#include "cnf/field_inputs.h"
 #include "uifc/input_field.h"
 
 xfer_clipboards xfer_clipboard = {};

@@ -16,6 +16,7 @@
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
+#include "cnf/field_inputs.h"
 #include "cnf/node_cnf.h"
 #include "dosfs/dosfs.h"
 #include "dosfs/dosfs_replace.h"
