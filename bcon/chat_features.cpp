@@ -235,7 +235,7 @@ void edit_channel(chat_channel& channel) {
                  {"Internal Code", [&] { return std::string(channel.code); },
                   [&] { edit_code("Internal Code", channel.code); }, help("BCONCHAT", 16), {}},
                  number("Cost in Credits", channel.cost, help("BCONCHAT", 18),
-                        {.prompt = "Cost to Join (in Credits)", .digits = 10}),
+                        {.prompt = "Cost to Join (in Credits)", .field = "CHAT.CNF channels/cost"}),
                  requirement("Access Requirements", channel.access_req,
                              [&] { return std::string(channel.name) + " Chat Channel"; }, 40),
                  yes_no("Password Protection", channel.flags, CHAN_PASSWORD, help("BCONCHAT", 19),

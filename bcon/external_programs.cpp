@@ -108,7 +108,7 @@ void edit_timed_event(timed_event& event) {
                  text("Start-up Directory", event.start_dir, help("BCONXTRN", 10),
                       {.prompt = "Directory", .kmode = UPPER_TEXT, .shown = 40, .max = 50}),
                  text("Command Line", event.cmd, help("BCONXTRN", 11), {.prompt = "Command", .shown = 40, .max = 50}),
-                 number("Execution Node", event.node, help("BCONXTRN", 12), {.prompt = "Node Number", .digits = 3}),
+                 number("Execution Node", event.node, help("BCONXTRN", 12), {.prompt = "Node Number", .field = "XTRN.CNF timed_events/node"}),
                  {"Execution Days", [&] { return std::string(days_text(event.days)); },
                   [&] { edit_event_days(event); }, {}, {}},
                  {"Execution Time", [&] { return format_text("%02u:%02u", event.time / 60u, event.time % 60u); },

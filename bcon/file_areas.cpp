@@ -18,6 +18,7 @@
 #include "bcon/kit/requirement.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
+#include "cnf/field_inputs.h"
 #include "uifc/input_field.h"
 
 xfer_clipboards xfer_clipboard = {};
@@ -192,7 +193,7 @@ void edit_slow_device(file_dir& dir) {
     // and, left as it is, stays whole.
     std::snprintf(number, sizeof number, "%u", unsigned(dir.slow_device));
     set_help("BCONXFER", 35);
-    input_field(CENTERED_SAVED, 0, 0, "Device Number", number, 2, FIELD_EDIT | FIELD_UPPER);
+    input_field(CENTERED_SAVED, 0, 0, "Device Number", number, field_input_of("FILE.CNF dirs/slow_device").digits, FIELD_EDIT | FIELD_UPPER);
     dir.slow_device = static_cast<uint8_t>(leading_number(number));
 }
 
@@ -308,15 +309,14 @@ void edit_directory(file_dir& dir) {
                  lower_text("Transfer File Path", dir.xfer_path, help("BCONXFER", 17),
                             "File Path", 50, UPPER_TEXT, 40),
                  number("Maximum Number of Files", dir.max_files, help("BCONXFER", 18),
-                        {.digits = 5,
-                         .most = MAX_FILES_LIMIT,
+                        {.field = "FILE.CNF dirs/max_files",
                          .over = over_most::refuse,
                          .too_big = "Maximum Files is %u",
                          .too_big_key = help("BCONXFER", 19)}),
                  number("Credit on Upload", dir.upload_credit_pct, help("BCONXFER", 20),
-                        {.prompt = "Percentage of Credits to Credit Uploader on Upload", .digits = 4, .unit = "%"}),
+                        {.prompt = "Percentage of Credits to Credit Uploader on Upload", .field = "FILE.CNF dirs/upload_credit_pct", .unit = "%"}),
                  number("Credit on Download", dir.download_credit_pct, help("BCONXFER", 21),
-                        {.prompt = "Percentage of Credits to Credit Uploader on Download", .digits = 4, .unit = "%"}),
+                        {.prompt = "Percentage of Credits to Credit Uploader on Download", .field = "FILE.CNF dirs/download_credit_pct", .unit = "%"}),
                  submenu("Toggle Options...", [&] { edit_dir_toggles(dir); }),
                  submenu("Advanced Options...", [&] { edit_dir_advanced(dir); }),
              });
@@ -677,19 +677,18 @@ std::string leech_text() {
 // The percentage, and when detection is on, the time after which it applies.
 void edit_leech_detection() {
     uint64_t typed;
-    if (!number_input("Leech Protocol Detection Percentage (0=Disabled)", 3, file_cfg.leech_pct, &typed)) return;
+    if (!number_input("Leech Protocol Detection Percentage (0=Disabled)", field_input_of("FILE.CNF leech_pct").digits, file_cfg.leech_pct, &typed)) return;
     file_cfg.leech_pct = static_cast<uint16_t>(typed);
     if (!file_cfg.leech_pct) return;
     set_help("BCONXFER", 58);
-    if (number_input("Leech Protocol Minimum Time (in Seconds)", 3, file_cfg.leech_secs, &typed))
+    if (number_input("Leech Protocol Minimum Time (in Seconds)", field_input_of("FILE.CNF leech_secs").digits, file_cfg.leech_secs, &typed))
         file_cfg.leech_secs = static_cast<uint16_t>(typed);
 }
 
 // A queue or list size of at most 500.
-number_options limited(const char* prompt, const char* too_big) {
+number_options limited(const char* prompt, const char* field, const char* too_big) {
     return {.prompt = prompt,
-            .digits = 5,
-            .most = MAX_XFER_QUEUE,
+            .field = field,
             .over = over_most::refuse,
             .too_big = too_big,
             .too_big_key = help("BCONXFER", 59)};
@@ -710,21 +709,21 @@ void file_options_menu() {
               .leave = [] { return leave_area(write_file_cnf); }},
              {
                  number("Min Bytes Free Disk Space", f.min_free_disk_k, help("BCONXFER", 51),
-                        {.prompt = "Minimum Kilobytes Free Disk Space to Allow Uploads", .unit = "k"}),
+                        {.prompt = "Minimum Kilobytes Free Disk Space to Allow Uploads", .field = "FILE.CNF min_free_disk_k", .unit = "k"}),
                  number("Max Files in Batch UL Queue", f.max_batch_uploads, help("BCONXFER", 52),
-                        limited("Maximum Files in Batch Upload Queue", "Maximum Batch Upload Queue is %u")),
+                        limited("Maximum Files in Batch Upload Queue", "FILE.CNF max_batch_uploads", "Maximum Batch Upload Queue is %u")),
                  number("Max Files in Batch DL Queue", f.max_batch_downloads, help("BCONXFER", 53),
-                        limited("Maximum Files in Batch Download Queue", "Maximum Batch Download Queue is %u")),
+                        limited("Maximum Files in Batch Download Queue", "FILE.CNF max_batch_downloads", "Maximum Batch Download Queue is %u")),
                  number("Max Users in User Transfers", f.max_user_xfer_dests, help("BCONXFER", 54),
-                        limited("Maximum Destination Users in User to User Transfers",
+                        limited("Maximum Destination Users in User to User Transfers", "FILE.CNF max_user_xfer_dests",
                                 "Maximum Destination Users is %u")),
                  number("Default Credit on Upload", f.credit_on_upload_pct, help("BCONXFER", 55),
                         {.prompt = "Default Percentage of Credits to Credit Uploader on Upload",
-                         .digits = 4,
+                         .field = "FILE.CNF credit_on_upload_pct",
                          .unit = "%"}),
                  number("Default Credit on Download", f.credit_on_download_pct, help("BCONXFER", 56),
                         {.prompt = "Default Percentage of Credits to Credit Uploader on Download",
-                         .digits = 4,
+                         .field = "FILE.CNF credit_on_download_pct",
                          .unit = "%"}),
                  {"Leech Protocol Detection", leech_text, edit_leech_detection, help("BCONXFER", 57), {}},
                  submenu("Viewable Files...", [&] { edit_file_list(f.viewables, clip.viewable, VIEWABLE_TEXTS, viewable_place); }),

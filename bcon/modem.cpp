@@ -16,6 +16,7 @@
 #include "cnf/cnf_globals.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
+#include "cnf/field_inputs.h"
 #include "cnf/node_cnf.h"
 #include "dosfs/dosfs.h"
 #include "dosfs/dosfs_replace.h"
@@ -546,14 +547,14 @@ std::string plural(unsigned n, const char* unit) { return format_text("%u %s%c",
 
 void edit_com_port() {
     uint64_t typed;
-    if (!number_input("COM Port (0=Disabled)", 2, node_cfg.com_port, &typed)) return;
+    if (!number_input("COM Port (0=Disabled)", field_input_of("NODE.CNF com_port").digits, node_cfg.com_port, &typed)) return;
     node_cfg.com_port = static_cast<uint8_t>(typed);
     if (node_cfg.com_port) choose_port_type();
 }
 
 void edit_com_irq() {
     uint64_t typed;
-    if (number_input(int14_driver() ? "Channel" : "UART IRQ Line", 2, node_cfg.com_irq, &typed))
+    if (number_input(int14_driver() ? "Channel" : "UART IRQ Line", field_input_of("NODE.CNF com_irq").digits, node_cfg.com_irq, &typed))
         node_cfg.com_irq = static_cast<uint16_t>(typed);
 }
 
@@ -593,13 +594,13 @@ void choose_flow_control() {
 
 void edit_answer_rings() {
     uint64_t typed;
-    if (!number_input("Number of Rings to Answer After", 2, node_cfg.answer_rings, &typed)) return;
+    if (!number_input("Number of Rings to Answer After", field_input_of("NODE.CNF answer_rings").digits, node_cfg.answer_rings, &typed)) return;
     node_cfg.answer_rings = static_cast<uint8_t>(typed ? typed : 1);
 }
 
 void edit_answer_delay() {
     uint64_t typed;
-    if (number_input("Answer Delay (in seconds)", 4, node_cfg.answer_delay, &typed))
+    if (number_input("Answer Delay (in seconds)", field_input_of("NODE.CNF answer_delay").digits, node_cfg.answer_delay, &typed))
         node_cfg.answer_delay = static_cast<uint16_t>(typed);
 }
 
@@ -669,13 +670,16 @@ void edit_result_code(int index) {
               .field_mode = CENTERED_SAVED},
              {
                  {"Numeric Code", [&code] { return format_text("%u", unsigned(code.result_num)); },
-                  [&code] { edit_result_number("Numeric Result Code", "%.3u", code.result_num, 3); },
+                  [&code] { edit_result_number("Numeric Result Code", "%.3u", code.result_num,
+                                                    field_input_of("NODE.CNF results/result_num").digits); },
                   help("BCONNODE", 50), {}, {}},
                  {"Modem Connect Rate", [&code] { return format_text("%ubps", unsigned(code.rate)); },
-                  [&code] { edit_result_number("Connection (DCE) Rate", "%u", code.rate, 5); }, help("BCONNODE", 51),
+                  [&code] { edit_result_number("Connection (DCE) Rate", "%u", code.rate,
+                                                    field_input_of("NODE.CNF results/rate").digits); }, help("BCONNODE", 51),
                   {}, {}},
                  {"Modem Average CPS", [&code] { return format_text("%ucps", unsigned(code.cps)); },
-                  [&code] { edit_result_number("Average File Transfer CPS", "%u", code.cps, 5); },
+                  [&code] { edit_result_number("Average File Transfer CPS", "%u", code.cps,
+                                                    field_input_of("NODE.CNF results/cps").digits); },
                   help("BCONNODE", 52), {}, {}},
                  {"Description", [&code] { return std::string(code.description); },
                   [&code] {
@@ -833,7 +837,7 @@ void edit_modem() {
                  {"Answer Delay", [] { return plural(node_cfg.answer_delay, "second"); }, edit_answer_delay,
                   help("BCONNODE", 73), {}, {}},
                  number("Reinitialization Timer", n.reinit_minutes, help("BCONNODE", 74),
-                        {.prompt = "Minutes Between Reinitialization (0=Disabled)", .digits = 4,
+                        {.prompt = "Minutes Between Reinitialization (0=Disabled)", .field = "NODE.CNF reinit_minutes",
                          .zero_text = "Disabled"}),
                  submenu("Result Codes...", edit_result_codes),
                  submenu("Toggle Options...", edit_modem_toggles),

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bcon/kit/kit.h"
 #include "bcon/kit/list_editor.h"
 #include "bcon/kit/menu_table.h"
 #include "cnf/cnf_io.h"
+#include "cnf/field_inputs.h"
 #include "cnf/msgs_cnf.h"
 #include "uifc/input_field.h"
 
@@ -156,11 +158,13 @@ int insert_hub(counted_list<Hub>& hubs, char (Hub::*name)[N], const char* prompt
 // placed with days_mode) and schedule.
 template <typename Hub>
 std::vector<menu_row> call_out_rows(Hub& hub, int days_mode) {
+    constexpr const char* call_node =
+        std::is_same_v<Hub, qwk_hub> ? "MSGS.CNF qwk_hubs/call_node" : "MSGS.CNF postlink_hubs/call_node";
     return {
         text("Call-out Command Line", hub.call_cmd, help("BCONNET", 10),
              {.prompt = "Call-out Command", .shown = 40, .max = 50}),
         number("Call-out Node", hub.call_node, help("BCONNET", 11),
-               {.prompt = "Node to Perform Call-out", .digits = 3}),
+               {.prompt = "Node to Perform Call-out", .field = call_node}),
         {"Call-out Days", [&hub] { return std::string(days_text(hub.call_days)); },
          [&hub, days_mode] { edit_call_days(hub.call_days, days_mode); }, {}, {}},
         {"", {}, [&hub] { edit_call_schedule(hub.call_time, hub.call_freq); }, {}, {},
@@ -207,7 +211,8 @@ bool input_conference(uint16_t* conf) {
     char text[8] = "";
     changes_guard guard;
     set_help("BCONNET", 17);
-    if (input_field(CENTERED_SAVED, 0, 0, "Conference Number on Hub", text, 5, FIELD_DIGITS) < 1) return false;
+    if (input_field(CENTERED_SAVED, 0, 0, "Conference Number on Hub", text,
+                    field_input_of("MSGS.CNF qwk_hubs/subs/conf").digits, FIELD_DIGITS) < 1) return false;
     const uint64_t typed = leading_number(text);
     if (!number_fits(typed, UINT16_MAX, nullptr, help("BCONNET", 17))) return false;
     guard.keep();
@@ -595,7 +600,7 @@ void edit_fido_settings() {
                  yes_no("Kill NetMail After Sent", flags, NETMAIL_KILL_SENT, help("BCONNET", 45),
                         {.question = "Kill NetMail After it is Sent", .first = 0}),
                  number("Cost to Send NetMail", msgs_cfg.fido_netmail_cost, help("BCONNET", 46),
-                        {.prompt = "Cost in Credits to Send NetMail", .digits = 10}),
+                        {.prompt = "Cost in Credits to Send NetMail", .field = "MSGS.CNF fido_netmail_cost"}),
              });
 }
 
@@ -630,7 +635,7 @@ void edit_postlink() {
              {
                  submenu("Network Hubs...", hubs_list),
                  text("Site Name", msgs_cfg.postlink_site_name, help("BCONNET", 51), {.kmode = UPPER_TEXT, .max = 12}),
-                 number("Site Number", msgs_cfg.postlink_site_number, help("BCONNET", 52), {.digits = 10}),
+                 number("Site Number", msgs_cfg.postlink_site_number, help("BCONNET", 52), {.field = "MSGS.CNF postlink_site_number"}),
              });
 }
 
@@ -653,7 +658,7 @@ void edit_internet() {
                  yes_no("Send NetMail Using Alias", flags, NETMAIL_ALIASES, help("BCONNET", 64),
                         {.question = "Use Aliases in NetMail", .first = 1}),
                  number("Cost to Send NetMail", msgs_cfg.inet_netmail_cost, help("BCONNET", 65),
-                        {.prompt = "Cost in Credits to Send NetMail", .digits = 10}),
+                        {.prompt = "Cost in Credits to Send NetMail", .field = "MSGS.CNF inet_netmail_cost"}),
              });
 }
 

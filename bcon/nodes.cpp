@@ -310,7 +310,7 @@ void edit_node() {
                  text("Phone Number", node_cfg.node_phone, help("BCONNODE", 6), {.max = 12}),
                  text("Logon Prompt", node_cfg.logon_prompt, help("BCONNODE", 7), {.max = 40}),
                  number("Minimum Connect Rate", node_cfg.min_connect_rate, help("BCONNODE", 8),
-                        {.digits = 5, .unit = "bps"}),
+                        {.field = "NODE.CNF min_connect_rate", .unit = "bps"}),
                  requirement("Logon Requirements", node_cfg.logon_req,
                              [] { return format_text("Node %u Logon", unsigned(node_cfg.node_num)); }, 40),
                  text("Local Text Editor", node_cfg.text_editor, help("BCONNODE", 9),
@@ -359,7 +359,7 @@ void edit_node_toggles() {
 
 void edit_node_advanced() {
     menu_row cost = number("Cost Per Call", node_cfg.cost_per_call, help("BCONNODE", 27),
-                           {.prompt = "Billing Node Cost Per Call (in dollars)", .digits = 2});
+                           {.prompt = "Billing Node Cost Per Call (in dollars)", .field = "NODE.CNF cost_per_call"});
     cost.value = [] { return format_text("$%d.00", node_cfg.cost_per_call); };
     run_menu({.title = "Advanced Options",
               .mode = UI_SAVE_UNDER | UI_STAY_OPEN | UI_CENTER_Y | UI_RIGHT_ALIGN,
@@ -370,12 +370,12 @@ void edit_node_advanced() {
               .field_mode = CENTERED_SAVED},
              {
                  number("Validation User", node_cfg.validation_user, help("BCONNODE", 24),
-                        {.prompt = "Validation User Number (0=Nobody)", .digits = 4, .zero_text = "Nobody"}),
+                        {.prompt = "Validation User Number (0=Nobody)", .field = "NODE.CNF validation_user", .zero_text = "Nobody"}),
                  number("Screen Length", node_cfg.screen_length, help("BCONNODE", 25),
-                        {.prompt = "Screen Length (0=Auto-Detect)", .digits = 2, .zero_text = "Auto-Detect"}),
+                        {.prompt = "Screen Length (0=Auto-Detect)", .field = "NODE.CNF screen_length", .zero_text = "Auto-Detect"}),
                  number("Screen Blanker", node_cfg.blank_minutes, help("BCONNODE", 26),
                         {.prompt = "Minutes Inactive Before Blanking Screen (0=Disabled)",
-                         .digits = 2,
+                         .field = "NODE.CNF blank_minutes",
                          .zero_text = "Disabled"}),
                  cost,
                  text("Daily Event", node_cfg.node_daily_event, help("BCONNODE", 28), {.shown = 40, .max = 50}),

@@ -176,7 +176,7 @@ void edit_program(xtrn_program& program) {
                  text("Clean-up Command Line", program.clean_cmd, help("BCONXTRN", 51),
                       {.prompt = "Clean-up", .shown = 40, .max = 50}),
                  number("Cost in Credits", program.cost, help("BCONXTRN", 52),
-                        {.prompt = "Cost to Run (in Credits)", .digits = 10}),
+                        {.prompt = "Cost to Run (in Credits)", .field = "XTRN.CNF programs/cost"}),
                  requirement("Access Requirements", program.access_req,
                              [&] { return std::string(program.name) + " Access"; }, 40),
                  requirement("Execution Requirements", program.run_req,

@@ -13,6 +13,7 @@
 #include "bcon/kit/requirement.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
+#include "cnf/field_inputs.h"
 #include "uifc/input_field.h"
 
 namespace {
@@ -40,7 +41,7 @@ void edit_password_policy() {
     if (answer == 0) {
         set_help("BCONSYS", 8);
         uint64_t days;
-        if (number_input("Maximum Days Between Password Changes", 5, main_cfg.pwd_days, &days,
+        if (number_input("Maximum Days Between Password Changes", field_input_of("MAIN.CNF pwd_days").digits, main_cfg.pwd_days, &days,
                          FIELD_EDIT | FIELD_DIGITS, UINT16_MAX))
             main_cfg.pwd_days = static_cast<uint16_t>(days);
     } else if (answer == 1 && main_cfg.pwd_days != 0) {
@@ -154,9 +155,9 @@ void edit_system_config() {
                       {.prompt = "System Password", .kmode = PASSWORD_TEXT, .masked = true}),
                  {.enter = edit_password_policy, .line = password_policy_line},
                  number("Days to Preserve Deleted Users", main_cfg.keep_deleted_days, help("BCONSYS", 9),
-                        {.prompt = "Days Since Last Logon to Preserve Deleted Users"}),
+                        {.prompt = "Days Since Last Logon to Preserve Deleted Users", .field = "MAIN.CNF keep_deleted_days"}),
                  number("Maximum Days of Inactivity", main_cfg.inactive_days, help("BCONSYS", 10),
-                        {.prompt = "Maximum Days of Inactivity Before Auto-Deletion", .zero_text = "Unlimited"}),
+                        {.prompt = "Maximum Days of Inactivity Before Auto-Deletion", .field = "MAIN.CNF inactive_days", .zero_text = "Unlimited"}),
                  text("New User Password", main_cfg.new_password, help("BCONSYS", 11),
                       {.kmode = PASSWORD_TEXT, .masked = true}),
                  submenu("Toggle Options...", edit_toggle_options),
@@ -224,17 +225,20 @@ void edit_advanced_options() {
                  sif_row("Output SIF Questionnaire", "SIF Questionnaire for Reviewing User Input", main_cfg.new_sof,
                          help("BCONSYS", 35)),
                  number("Credits Per Dollar", main_cfg.credits_per_dollar, help("BCONSYS", 36),
-                        {.digits = 10, .commas = true}),
+                        {.field = "MAIN.CNF credits_per_dollar", .commas = true}),
                  number("Minutes Per 100k Credits", main_cfg.minutes_per_100k, help("BCONSYS", 37),
-                        {.prompt = "Minutes Per 100K Credits"}),
+                        {.prompt = "Minutes Per 100K Credits", .field = "MAIN.CNF minutes_per_100k"}),
                  number("Maximum Number of Minutes", main_cfg.max_minutes, help("BCONSYS", 38),
-                        {.prompt = "Maximum Number of Minutes a User Can Have (0=No Limit)", .digits = 10,
+                        {.prompt = "Maximum Number of Minutes a User Can Have (0=No Limit)", .field = "MAIN.CNF max_minutes",
                          .zero_text = "Unlimited"}),
-                 number("Warning Days Till Expire", main_cfg.expire_warn_days, help("BCONSYS", 39)),
-                 number("Default Status Line", main_cfg.default_status_line, help("BCONSYS", 40)),
+                 number("Warning Days Till Expire", main_cfg.expire_warn_days, help("BCONSYS", 39),
+                        {.field = "MAIN.CNF expire_warn_days"}),
+                 number("Default Status Line", main_cfg.default_status_line, help("BCONSYS", 40),
+                        {.field = "MAIN.CNF default_status_line"}),
                  number("Last Displayable Node", main_cfg.last_node, help("BCONSYS", 41),
-                        {.prompt = "Last Displayed Node"}),
-                 number("First Local Auto-Node", main_cfg.first_auto_node, help("BCONSYS", 42)),
+                        {.prompt = "Last Displayed Node", .field = "MAIN.CNF last_node"}),
+                 number("First Local Auto-Node", main_cfg.first_auto_node, help("BCONSYS", 42),
+                        {.field = "MAIN.CNF first_auto_node"}),
                  text("Phone Number Format", main_cfg.phone_format, help("BCONSYS", 43), {.kmode = UPPER_TEXT}),
                  requirement("Sysop Chat Requirements", main_cfg.sysop_chat_req, [] { return "Sysop Chat"; }, 40),
              });

@@ -13,6 +13,7 @@
 #include "bcon/kit/menu_table.h"
 #include "cnf/cnf_io.h"
 #include "cnf/main_cnf.h"
+#include "cnf/field_inputs.h"
 #include "cnf/xtrn_cnf.h"
 
 namespace {
@@ -135,7 +136,8 @@ menu_spec level_menu(int level) {
 
 void edit_level_free_credits(uint32_t& field) {
     uint64_t typed;
-    if (number_input("Free Credits Per Day (in Kilobytes)", 8, field / 1024, &typed, FIELD_EDIT | FIELD_UPPER,
+    if (number_input("Free Credits Per Day (in Kilobytes)",
+                     field_input_of("MAIN.CNF levels/free_credits_per_day").digits, field / 1024, &typed, FIELD_EDIT | FIELD_UPPER,
                      UINT32_MAX / 1024))
         field = kilobytes_to_bytes(typed);
 }
@@ -143,20 +145,17 @@ void edit_level_free_credits(uint32_t& field) {
 // The seven limits of one level. Minutes per day and per call: more than 500
 // is stored as 500; lines per message: more than 500 is refused.
 std::vector<menu_row> level_rows(level_limits& l) {
-    const number_options minutes = {.digits = 3, .most = MAX_LEVEL_MINUTES};
-    number_options per_day = minutes;
-    per_day.prompt = "Total Time Allowed Per Day";
-    number_options per_call = minutes;
-    per_call.prompt = "Time Allowed Per Call";
+    const number_options per_day = {.prompt = "Total Time Allowed Per Day", .field = "MAIN.CNF levels/time_per_day"};
+    const number_options per_call = {.prompt = "Time Allowed Per Call", .field = "MAIN.CNF levels/time_per_call"};
     return {
         number("Time Per Day", l.time_per_day, help("BCONSYS", 72), per_day),
         number("Time Per Call", l.time_per_call, help("BCONSYS", 73), per_call),
-        number("Calls Per Day", l.calls_per_day, help("BCONSYS", 74), {.prompt = "Calls Allowed Per Day"}),
-        number("Email Per Day", l.email_per_day, help("BCONSYS", 75), {.prompt = "Email Allowed Per Day"}),
-        number("Posts Per Day", l.posts_per_day, help("BCONSYS", 76), {.prompt = "Posts Allowed Per Day"}),
+        number("Calls Per Day", l.calls_per_day, help("BCONSYS", 74), {.prompt = "Calls Allowed Per Day", .field = "MAIN.CNF levels/calls_per_day"}),
+        number("Email Per Day", l.email_per_day, help("BCONSYS", 75), {.prompt = "Email Allowed Per Day", .field = "MAIN.CNF levels/email_per_day"}),
+        number("Posts Per Day", l.posts_per_day, help("BCONSYS", 76), {.prompt = "Posts Allowed Per Day", .field = "MAIN.CNF levels/posts_per_day"}),
         number("Lines Per Message", l.lines_per_msg, help("BCONSYS", 77),
                {.prompt = "Lines Allowed Per Message (Post/E-mail)",
-                .most = MAX_LEVEL_MINUTES,
+                .field = "MAIN.CNF levels/lines_per_msg",
                 .over = over_most::refuse,
                 .too_big = "Maximum Messages Lines is %u",
                 .too_big_key = help("BCONSYS", 103)}),
@@ -183,7 +182,7 @@ menu_spec quick_validation_set_menu(int k) {
 
 std::vector<menu_row> quick_validation_set_rows(quick_valid_set& set) {
     return {
-        number("Level", set.level, help("BCONSYS", 92), {.digits = 2}),
+        number("Level", set.level, help("BCONSYS", 92), {.field = "MAIN.CNF quick_valid/level"}),
         flag_set("Flag Set #1", set.flags1, help("BCONSYS", 93)),
         flag_set("Flag Set #2", set.flags2, help("BCONSYS", 94)),
         flag_set("Flag Set #3", set.flags3, help("BCONSYS", 95)),
@@ -191,8 +190,8 @@ std::vector<menu_row> quick_validation_set_rows(quick_valid_set& set) {
         flag_set("Exemptions", set.exemptions, help("BCONSYS", 97), "Exemption Flags"),
         flag_set("Restrictions", set.restrictions, help("BCONSYS", 98), "Restriction Flags"),
         number("Extend Expiration", set.expire_extend_days, help("BCONSYS", 99),
-               {.prompt = "Days to Extend Expiration", .digits = 4, .unit = " days"}),
-        number("Additional Credits", set.credits, help("BCONSYS", 100), {.digits = 10}),
+               {.prompt = "Days to Extend Expiration", .field = "MAIN.CNF quick_valid/expire_extend_days", .unit = " days"}),
+        number("Additional Credits", set.credits, help("BCONSYS", 100), {.field = "MAIN.CNF quick_valid/credits"}),
     };
 }
 
@@ -234,17 +233,17 @@ void edit_new_user_values() {
               .key = help("BCONSYS", 50),
               .field_mode = CENTERED_SAVED},
              {
-                 number("Level", main_cfg.new_level, help("BCONSYS", 51), {.prompt = "Security Level", .digits = 2}),
+                 number("Level", main_cfg.new_level, help("BCONSYS", 51), {.prompt = "Security Level", .field = "MAIN.CNF new_level"}),
                  flag_set("Flag Set #1", main_cfg.new_flags1, help("BCONSYS", 52)),
                  flag_set("Flag Set #2", main_cfg.new_flags2, help("BCONSYS", 53)),
                  flag_set("Flag Set #3", main_cfg.new_flags3, help("BCONSYS", 54)),
                  flag_set("Flag Set #4", main_cfg.new_flags4, help("BCONSYS", 55)),
                  flag_set("Exemptions", main_cfg.new_exemptions, help("BCONSYS", 56), "Exemption Flags"),
                  flag_set("Restrictions", main_cfg.new_restrictions, help("BCONSYS", 57), "Restriction Flags"),
-                 number("Expiration Days", main_cfg.new_expire_days, help("BCONSYS", 58), {.digits = 4}),
-                 number("Credits", main_cfg.new_credits, help("BCONSYS", 59), {.digits = 10, .commas = true}),
+                 number("Expiration Days", main_cfg.new_expire_days, help("BCONSYS", 58), {.field = "MAIN.CNF new_expire_days"}),
+                 number("Credits", main_cfg.new_credits, help("BCONSYS", 59), {.field = "MAIN.CNF new_credits", .commas = true}),
                  number("Minutes", main_cfg.new_minutes, help("BCONSYS", 60),
-                        {.prompt = "Minutes (Time Credit)", .digits = 10, .commas = true}),
+                        {.prompt = "Minutes (Time Credit)", .field = "MAIN.CNF new_minutes", .commas = true}),
                  {"Editor", [] { return std::string(main_cfg.new_editor); }, choose_new_user_editor, {}, {}, {}},
                  {"Command Shell", [] { return std::string(new_shell_code()); }, choose_new_user_shell, {}, {}, {}},
                  submenu("Default Toggles...", [] { run_menu(default_toggles_menu(), default_toggle_rows()); }),
@@ -281,7 +280,7 @@ void edit_expired_values() {
               .key = help("BCONSYS", 80),
               .field_mode = CENTERED_SAVED},
              {
-                 number("Level", main_cfg.expired_level, help("BCONSYS", 81), {.prompt = "Security Level", .digits = 2}),
+                 number("Level", main_cfg.expired_level, help("BCONSYS", 81), {.prompt = "Security Level", .field = "MAIN.CNF expired_level"}),
                  flag_set("Flag Set #1 to Remove", main_cfg.expired_flags1, help("BCONSYS", 82), "Flags Set #1"),
                  flag_set("Flag Set #2 to Remove", main_cfg.expired_flags2, help("BCONSYS", 83), "Flags Set #2"),
                  flag_set("Flag Set #3 to Remove", main_cfg.expired_flags3, help("BCONSYS", 84), "Flags Set #3"),

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cnf/cnf_io.h"
+#include "cnf/field_inputs.h"
 
 namespace {
 
@@ -172,8 +173,18 @@ std::string number_text(uint64_t value, const number_options& options) {
     return options.unit ? shown + options.unit : shown;
 }
 
+// The options with the width and ceiling of the field they name.
+number_options with_field_input(number_options options) {
+    if (!options.field) return options;
+    const field_input& in = field_input_of(options.field);
+    options.digits = in.digits;
+    options.most = in.most;
+    return options;
+}
+
 template <typename Field>
-menu_row number_row(const char* label, Field& field, help_key key, const number_options& options) {
+menu_row number_row(const char* label, Field& field, help_key key, const number_options& given) {
+    const number_options options = with_field_input(given);
     const char* prompt = options.prompt ? options.prompt : label;
     return {label,
             [&field, options] { return number_text(field, options); },

@@ -111,6 +111,10 @@ enum class over_most {
 
 struct number_options {
     const char* prompt = nullptr;  // null: the label
+    // The field the row edits, as the walks name it ("MSGS.CNF
+    // subs/max_msgs"): digits and most are then the field's input
+    // (cnf/field_inputs.h), so that a limit is written once.
+    const char* field = nullptr;
     int digits = 5;                // characters that can be typed
     // The largest value stored; 0: what the field holds. A typed value
     // beyond it is refused (over_most::refuse) or, where the setting itself

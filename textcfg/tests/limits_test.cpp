@@ -1,11 +1,11 @@
-// One limit for each number: the largest value bcon's input takes, the
-// largest check (and so import) accepts and the schema's maximum agree for
-// every number field the walks name.
+// One limit for each number: the largest value bcon's input takes (the
+// width and ceiling its menu rows take from cnf/field_inputs.h), the largest
+// check (and so import) accepts and the schema's maximum agree for every
+// number field the walks name.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,119 +14,13 @@
 
 #include "cnf/cnf_globals.h"
 #include "cnf/config_walks.h"
+#include "cnf/field_inputs.h"
 #include "textcfg/json_walkers.h"
 #include "textcfg/schema.h"
 
 using json = nlohmann::ordered_json;
 
 namespace {
-
-constexpr long NOT_TYPED = -1;
-constexpr long U16 = 65535;
-constexpr long U32 = 4294967295;
-
-// The largest value bcon's input for each number field takes: the width of
-// its input field, its own ceiling and what the field holds (see the menu
-// rows in bcon/). NOT_TYPED: no input takes the number as typed digits (it
-// is chosen from a list, typed as a time or an address, or kept as read).
-// A new number field must be added here.
-const std::map<std::string, long> bcon_input_maximum = {
-    {"MAIN.CNF time_zone", NOT_TYPED},  // chosen from the zones
-    {"MAIN.CNF last_node", U16},
-    {"MAIN.CNF first_auto_node", U16},
-    {"MAIN.CNF pwd_days", U16},
-    {"MAIN.CNF keep_deleted_days", U16},
-    {"MAIN.CNF expire_warn_days", 255},
-    {"MAIN.CNF inactive_days", U16},
-    {"MAIN.CNF default_status_line", 255},
-    {"MAIN.CNF minutes_per_100k", U16},
-    {"MAIN.CNF max_minutes", U32},
-    {"MAIN.CNF credits_per_dollar", U32},
-    {"MAIN.CNF new_level", 99},
-    {"MAIN.CNF new_credits", U32},
-    {"MAIN.CNF new_minutes", U32},
-    {"MAIN.CNF new_expire_days", 9999},
-    {"MAIN.CNF new_shell", NOT_TYPED},  // chosen from the shells
-    {"MAIN.CNF expired_level", 99},
-    {"MAIN.CNF quick_valid/level", 99},
-    {"MAIN.CNF quick_valid/expire_extend_days", 9999},
-    {"MAIN.CNF quick_valid/credits", U32},
-    {"MAIN.CNF levels/time_per_day", 500},
-    {"MAIN.CNF levels/time_per_call", 500},
-    {"MAIN.CNF levels/calls_per_day", U16},
-    {"MAIN.CNF levels/free_credits_per_day", 4294966272},  // typed in kilobytes
-    {"MAIN.CNF levels/lines_per_msg", 500},
-    {"MAIN.CNF levels/posts_per_day", U16},
-    {"MAIN.CNF levels/email_per_day", U16},
-    {"MAIN.CNF shells/misc", NOT_TYPED},  // switched by toggles
-    {"MSGS.CNF max_qwk_msgs", 999999},
-    {"MSGS.CNF mail_max_crcs", 99999},
-    {"MSGS.CNF mail_max_age", U16},
-    {"MSGS.CNF subs/fido_addr/zone", NOT_TYPED},  // typed as one address
-    {"MSGS.CNF subs/fido_addr/net", NOT_TYPED},
-    {"MSGS.CNF subs/fido_addr/node", NOT_TYPED},
-    {"MSGS.CNF subs/fido_addr/point", NOT_TYPED},
-    {"MSGS.CNF subs/max_msgs", 99999},
-    {"MSGS.CNF subs/max_crcs", 99999},
-    {"MSGS.CNF subs/max_age", U16},
-    {"MSGS.CNF subs/ptr_index", NOT_TYPED},  // kept as read
-    {"MSGS.CNF fido_addrs/zone", NOT_TYPED},
-    {"MSGS.CNF fido_addrs/net", NOT_TYPED},
-    {"MSGS.CNF fido_addrs/node", NOT_TYPED},
-    {"MSGS.CNF fido_addrs/point", NOT_TYPED},
-    {"MSGS.CNF fido_netmail_cost", U32},
-    {"MSGS.CNF fido_default_outbound/zone", NOT_TYPED},
-    {"MSGS.CNF fido_default_outbound/net", NOT_TYPED},
-    {"MSGS.CNF fido_default_outbound/node", NOT_TYPED},
-    {"MSGS.CNF fido_default_outbound/point", NOT_TYPED},
-    {"MSGS.CNF qwk_hubs/call_time", NOT_TYPED},  // typed as a time of day
-    {"MSGS.CNF qwk_hubs/call_freq", NOT_TYPED},  // typed as calls per day
-    {"MSGS.CNF qwk_hubs/call_node", 999},
-    {"MSGS.CNF qwk_hubs/subs/conf", U16},
-    {"MSGS.CNF qwk_hubs/subs/ctrl_a", NOT_TYPED},  // chosen
-    {"MSGS.CNF postlink_site_number", U32},
-    {"MSGS.CNF postlink_hubs/call_time", NOT_TYPED},
-    {"MSGS.CNF postlink_hubs/call_freq", NOT_TYPED},
-    {"MSGS.CNF postlink_hubs/call_node", 999},
-    {"MSGS.CNF inet_netmail_cost", U32},
-    {"FILE.CNF min_free_disk_k", U16},
-    {"FILE.CNF max_batch_uploads", 500},
-    {"FILE.CNF max_batch_downloads", 500},
-    {"FILE.CNF max_user_xfer_dests", 500},
-    {"FILE.CNF credit_on_upload_pct", 9999},
-    {"FILE.CNF credit_on_download_pct", 9999},
-    {"FILE.CNF leech_pct", 999},
-    {"FILE.CNF leech_secs", 999},
-    {"FILE.CNF dirs/max_files", 2000},
-    {"FILE.CNF dirs/slow_device", 99},
-    {"FILE.CNF dirs/sort_order", NOT_TYPED},      // chosen
-    {"FILE.CNF dirs/unedited_value", NOT_TYPED},  // kept as read
-    {"FILE.CNF dirs/upload_credit_pct", 9999},
-    {"FILE.CNF dirs/download_credit_pct", 9999},
-    {"XTRN.CNF programs/drop_type", NOT_TYPED},  // chosen
-    {"XTRN.CNF programs/event", NOT_TYPED},      // chosen
-    {"XTRN.CNF programs/cost", U32},
-    {"XTRN.CNF timed_events/time", NOT_TYPED},  // typed as a time of day
-    {"XTRN.CNF timed_events/node", 999},
-    {"CHAT.CNF channels/cost", U32},
-    {"NODE.CNF node_num", NOT_TYPED},    // the node's place
-    {"NODE.CNF spare_word", NOT_TYPED},  // kept as read
-    {"NODE.CNF validation_user", 9999},
-    {"NODE.CNF min_connect_rate", U16},
-    {"NODE.CNF cost_per_call", 99},
-    {"NODE.CNF screen_length", 99},
-    {"NODE.CNF blank_minutes", 99},
-    {"NODE.CNF com_port", 99},
-    {"NODE.CNF com_irq", 99},
-    {"NODE.CNF com_base", U16},  // four hexadecimal digits
-    {"NODE.CNF dte_rate", NOT_TYPED},  // chosen
-    {"NODE.CNF reinit_minutes", 9999},
-    {"NODE.CNF answer_delay", 9999},
-    {"NODE.CNF answer_rings", 99},
-    {"NODE.CNF results/result_num", 999},
-    {"NODE.CNF results/rate", U16},
-    {"NODE.CNF results/cps", U16},
-};
 
 // Walks an image with one record in each list and the first entry of each
 // fixed array: lists the number fields (path, range, type's largest value)
@@ -250,12 +144,12 @@ TEST(Limits, BconsInputChecksAndTheSchemaHaveOneMaximumForEveryNumber) {
             ++numbers;
             // The schema.
             EXPECT_EQ(schema_maximum(schema, file.name, f.path), static_cast<long>(f.max));
-            // bcon's input.
-            const auto typed = bcon_input_maximum.find(name);
-            if (typed == bcon_input_maximum.end()) {
-                ADD_FAILURE() << "a number field bcon_input_maximum does not know: add its input's maximum";
-            } else if (typed->second != NOT_TYPED) {
-                EXPECT_EQ(typed->second, static_cast<long>(f.max)) << "bcon's input and check differ";
+            // bcon's input: the width and ceiling its rows take.
+            const field_input* input = find_field_input(name.c_str());
+            ASSERT_NE(input, nullptr) << "bcon's inputs do not know this number field";
+            EXPECT_EQ(input->max, f.max);
+            if (input->digits) {
+                EXPECT_EQ(largest_typed(*input), uint64_t{f.max}) << "bcon's input and check differ";
             }
             // check: the maximum passes, one more is out of range.
             const long place = static_cast<long>(i);
@@ -266,5 +160,9 @@ TEST(Limits, BconsInputChecksAndTheSchemaHaveOneMaximumForEveryNumber) {
             }
         }
     }
-    EXPECT_EQ(numbers, bcon_input_maximum.size()) << "bcon_input_maximum names a field the walks do not";
+    EXPECT_EQ(numbers, field_inputs().size());
+}
+
+TEST(Limits, EveryNumberFieldHasAnInputWidthAndEveryWidthNamesAField) {
+    for (const std::string& mismatch : field_input_mismatches()) ADD_FAILURE() << mismatch;
 }
