@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bcon shell: start-up, the top menu "Configure" with its Chat Features
 // sub-menu and the exit prompt, and the services every editor uses.
 #include "bcon/bcon.h"

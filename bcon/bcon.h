@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bcon program: start-up, the command line and the top menu "Configure".
 // The services the editors share are in bcon/kit/kit.h.
 //

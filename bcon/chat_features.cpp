@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four editors of "Chat Features": "Artificial Gurus", "Chat Action
 // Sets" with the chat actions of each set, "Multinode Chat Channels" and
 // "External Sysop Chat Pagers".

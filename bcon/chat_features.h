@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chat features of CHAT.CNF: artificial gurus, chat action sets with
 // their chat actions, multinode chat channels and external sysop chat pagers.
 // Each editor changes chat_cfg in memory; the Chat Features menu saves it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Command Shells": the list of the shells of MAIN.CNF with insert, delete,
 // copy and paste, and the menu of one shell.
 // Reports as module "BCON" (help keys BCON 40 - 59, texts in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Command Shells" editor: the list of command shells of MAIN.CNF, each
 // with its name, access requirements and internal code.
 #pragma once

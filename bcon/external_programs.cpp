@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "External Programs" with the two event editors, "Fixed Events" (the logon,
 // logoff and daily command lines of MAIN.CNF) and "Timed Events" (XTRN.CNF),
 // and the "External Editors" and "Global Swap List" of XTRN.CNF. The program

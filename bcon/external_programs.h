@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "External Programs": the entry to the settings of external programs, with
 // the fixed events (MAIN.CNF), the timed events, the external editors and the
 // global swap list (XTRN.CNF).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "File Areas" (file libraries and their directories) and "File Options"
 // (transfer settings, file type lists, transfer protocols, alternate paths).
 // Reports as module "BCONXFER" (help keys and error boxes; texts in

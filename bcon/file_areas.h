@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file areas of FILE.CNF: "File Areas" (file libraries, each with its
 // directories) and "File Options" (transfer limits, leech detection, the
 // file type lists, the transfer protocols and the alternate file paths).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bcon: the configuration utility of the Brindlemar BBS, on the terminal.
 #include "bcon/bcon.h"
 #include "dosfs/dosfs.h"

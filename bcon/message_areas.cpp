@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Message Areas": the message groups, each group's menu and sub-boards, each
 // sub-board's settings, toggles and network options, the deletion of a
 // sub-board's message base and the clearing of its slot in the users'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Message Areas" (message groups and their sub-boards) and "Message
 // Options" (QWK ID, time zone, e-mail limits and permissions).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modem menu of a node and the modem definition files.
 // Reports as module "BCONNODE" in help keys (40 - 79, texts in
 // bcon/help/bconmdm.hlp) and as ".\bconmdm" in the errors of its files.

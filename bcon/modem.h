@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A node's serial port and modem: the "Modem Configuration" menu over
 // node_cfg with its result codes, toggles and control strings, and the
 // modem definition files (*.MDM in the control directory) with their index

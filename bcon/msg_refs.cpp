@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // References by index inside the MSGS.CNF image.
 #include "bcon/msg_refs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // References by index inside the MSGS.CNF image, and how they follow the
 // records when groups or sub-boards are inserted or removed: a sub-board
 // names its group by index, a QWK hub entry names its sub-board by index.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Networks": QWK packet networks with their hubs, call-outs and networked
 // sub-boards; FidoNet EchoMail and NetMail; PostLink hubs; Internet NetMail.
 // Everything is edited in msgs_cfg and written with MSGS.CNF when the

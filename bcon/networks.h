@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Networks": the network settings of MSGS.CNF. QWK packet networks (the
 // default tagline, the hubs with their call-outs and networked sub-boards),
 // FidoNet EchoMail and NetMail, PostLink hubs and Internet NetMail.

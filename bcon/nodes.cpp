@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Nodes": the node list and the configuration menu of one node.
 // Reports as module "BCONNODE" (help keys and error boxes; texts in
 // bcon/help/bconnode.hlp).

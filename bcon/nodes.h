@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Nodes": the node list (the node directories of MAIN.CNF) and the
 // configuration menu of one node over node_cfg (its NODE.CNF), with the
 // node's toggles, advanced options and wait-for-call key commands. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "External Program Sections": the sections list, the menu of one section,
 // the list of its external programs and the menu of one program.
 // Reports as module "BCONXTRN" (help keys 40 - 69, texts in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "External Program Sections": the program sections of XTRN.CNF, each with
 // its list of external programs (doors) and the menu of one program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where bcon works from: see start_dir.h.
 #include "bcon/start_dir.h"
 

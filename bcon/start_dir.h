@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where bcon works from. The configuration names the node directories, the
 // data directory and most others relative to the current directory, as the
 // BBS (started in a node directory) takes them. bcon started elsewhere, on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "System" area: "System Configuration" over main_cfg with its "Toggle
 // Options" and "Advanced Options". The value menus it opens (new users,
 // security levels, expired accounts, quick validation) are in system_values.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "System" area of bcon: the "System Configuration" menu over main_cfg
 // and its sub-menus "Toggle Options" and "Advanced Options"; the value menus
 // it opens are declared in bcon/system_values.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The value menus of the System area: "New User Values" (with its two toggle
 // menus), "Security Level Values", "Expired Account Values" and
 // "Quick-Validation Values".

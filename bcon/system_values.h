@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The value menus of the System area over main_cfg: "New User Values" (with
 // "Default Toggle Options" and "New User Questions"), "Security Level
 // Values", "Expired Account Values" and "Quick-Validation Values". Each runs

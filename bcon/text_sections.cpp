@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Text File Sections": the list of sections with insert, delete, copy and
 // paste, and the menu of one section.
 // Reports as module "BCON" (help keys BCON 60 - 79, texts in

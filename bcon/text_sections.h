@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Text File Sections": the list of text file sections of FILE.CNF (named
 // collections of text files callers can browse), each with its name, access
 // requirements and internal code.

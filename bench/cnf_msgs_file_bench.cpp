@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading and saving the largest MSGS.CNF and FILE.CNF the editors allow,
 // next to copying the same bytes with cp (and with cp followed by sync,
 // since a save flushes the new file and its directory to disk).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # down_key_bytes: the bytes sent to the terminal for one Down key in the
 # list shown in the tmux session of tests/tmux/lib.sh, captured with
 # pipe-pane around each of 9 presses. Prints the median, then all nine.

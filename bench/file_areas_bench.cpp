@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "File Areas" on the largest FILE.CNF the editors allow: 500 libraries and
 // 20000 directories, one library holding 500 of them (the rest spread over
 // the other libraries, interleaved in the list as a file that grew over the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Bytes sent to the terminal for one Down key (tmux, 80x25): in the
 # directory list of a library with 500 directories of the largest FILE.CNF
 # (500 libraries, 20000 directories), beside the same key in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The largest MSGS.CNF and FILE.CNF the editors allow, built in msgs_cfg and
 // file_cfg: for the load/save benchmarks and the tests and benchmark of
 // bcon-text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lineward benchmarks.
 //
 // lineward_carrier_drop/wake:1: time from the moment the BBS clears the

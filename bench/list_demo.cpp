@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long list of 40-column items in the real terminal, for measuring what one
 // key press costs on the wire (bench/ui_terminal_bench.sh). ESC leaves.
 #include <cstdio>

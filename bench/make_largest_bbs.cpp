@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_largest_bbs: writes a BBS tree with the largest configuration, for
 // the bcon-text benchmark script.
 //

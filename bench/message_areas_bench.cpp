@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Message Areas" on the largest configuration: 20000 sub-boards in 500
 // groups, one group holding 500 sub-boards spread over the whole list (the
 // worst case for finding a group's sub-boards), 500 QWK hubs of 500 entries.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Bytes sent to the terminal for one Down key (median of 9 presses, tmux
 # 80x25), in bcon's list of 500 sub-boards of the largest MSGS.CNF, next to
 # the same measurement on the list of security levels (System, "Security

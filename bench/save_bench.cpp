@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The forced save of the largest configuration (what `bcon CTRL /f` writes:
 // MAIN.CNF, the largest MSGS.CNF and FILE.CNF, XTRN.CNF and CHAT.CNF, each
 // through the safe writer with its .CNB backup), side by side in one run with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bcon-text on the largest configuration (MSGS.CNF and FILE.CNF as large as
 // the editors allow, the other files of a default BBS): export to a JSON
 // file, import of that file (checking only, and writing every file), next

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # bcon-text beside Python's json.load on the largest configuration, in one
 # run: time and peak resident memory (from /usr/bin/time) of export, check
 # and import (checking only, and writing every file), and of json.load of the

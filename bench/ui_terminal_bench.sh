@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What a sysop feels in a real terminal (tmux, 80x25):
 #  1. the CPU time bcon uses while it sits idle in the top menu for 10 seconds;
 #  2. the bytes sent to the terminal for one Down key in a long list of

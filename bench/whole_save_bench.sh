@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole saves and imports of the largest configuration (20000 sub-boards,
 # 20000 directories, 500 hubs of 500 entries; bench/make_largest_bbs) beside
 # cp + sync of the files each writes, in one run: every pair is run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // whole_save_driver: one save of bcon, timed in the process, for
 // bench/whole_save_bench.sh (which runs it beside cp + sync of the same files).
 //

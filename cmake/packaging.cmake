@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the installation holds besides the programs, the manual pages and the
 # distribution set: the documentation, the JSON schema of bcon-text's
 # documents, the directory of lineward's status file at boot, and bash

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CHAT.CNF reader, writer and free routine.
 #include "cnf/chat_cnf.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CHAT.CNF: artificial gurus, chat action sets and actions, multinode chat
 // channels and external sysop chat pagers, held in chat_cfg.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's control directory, held apart from every node image.
 #include "cnf/cnf_globals.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program-wide values that the configuration file code shares with bcon.
 // bcon sets them from its command line (and the node list sets
 // current_node_dir); the readers and writers only read them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening, streams, field reading, safe replacement of files, and the small
 // shared routines of the configuration files.
 #include "cnf/cnf_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the six configuration files have in common: opening with sharing
 // modes and retries, the buffered stream, the field reader that keeps the
 // running offset and the end-of-file state, counted lists, the reader

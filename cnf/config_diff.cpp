@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cnf/config_diff.h"
 
 #include <cstdio>

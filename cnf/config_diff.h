@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What differs between two images of a configuration file, field by field,
 // through the walks of the files: each changed field by its key with its old
 // and new value, and the records of each list added and removed, matched by

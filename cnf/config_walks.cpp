@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cnf/config_walks.h"
 
 #include <cstring>

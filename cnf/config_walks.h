@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walk of each configuration file: every field in file order, with its
 // key (the field's name in the code), its width and the editors' rules.
 #pragma once

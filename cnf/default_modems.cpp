@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modem definition files of a new BBS: MDMS.IXT and the .MDM files it
 // names, for the modem types a sysop is likely to have. Written from the
 // common Hayes AT command set; the numeric connect codes above 2400 bps

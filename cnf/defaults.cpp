@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default configuration of a new BBS.
 #include "cnf/defaults.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh BBS to start from: the directory tree and the six configuration
 // files with the settings a new sysop would begin with.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cnf/field_inputs.h"
 
 #include <cassert>

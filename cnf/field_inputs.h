@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How bcon's input takes each number field the walks name: the digits typed
 // and the ceiling of its own that the input holds a value to. The largest
 // value is the walk's maximum (config_walks.cpp), so bcon's input, check,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One walk over the fields of a configuration file, in file order, that
 // export, import and check share: the walk of each file (config_walks.h)
 // names every field once with its key, its width in the file and the rules

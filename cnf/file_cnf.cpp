@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FILE.CNF: reader, writer and free routine.
 #include "cnf/file_cnf.h"
 

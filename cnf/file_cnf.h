@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FILE.CNF: transfer settings, file types, download events, transfer
 // protocols, alternate file paths, file libraries and directories, and text
 // file sections.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cnf/fingerprint.h"
 
 #include <cinttypes>

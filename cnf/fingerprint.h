@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a program remembers of a configuration file it read, to tell later
 // whether another program has changed the file since: whether it existed, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The forced save at exit.
 #include "cnf/force_save.h"
 

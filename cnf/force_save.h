@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The forced save at exit (/f): every shared configuration file is read and
 // written back, so that a file edited by another tool is brought into the
 // form this program writes (backslashes, reserved blocks, grouping).

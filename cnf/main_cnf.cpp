@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MAIN.CNF reader, writer and free routine.
 #include "cnf/main_cnf.h"
 

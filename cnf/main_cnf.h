@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MAIN.CNF: the system-wide settings (identity, nodes, directories, events,
 // policies, new-user and expiry values, quick-validation sets, security
 // levels and command shells), held in main_cfg.

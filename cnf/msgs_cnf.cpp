@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MSGS.CNF: reader, writer and free routine, and the message base status
 // updates the writer makes.
 #include "cnf/msgs_cnf.h"

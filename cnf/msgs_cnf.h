@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MSGS.CNF: e-mail limits, message groups and sub-boards, and the network
 // settings (FidoNet, QWK hubs, PostLink, Internet NetMail).
 //

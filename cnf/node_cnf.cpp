@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NODE.CNF reader, writer and free routine.
 #include "cnf/node_cnf.h"
 

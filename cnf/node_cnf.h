@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NODE.CNF: the settings of one node, kept in its own directory. Only one
 // node's configuration is held in memory at a time (node_cfg).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reporter of the configuration file code: silent until bcon (or a test)
 // installs one.
 #include "cnf/report.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the configuration file code reports to its user. The file code never
 // draws on the screen itself: bcon installs a reporter that shows pop-up
 // notices, console text and error boxes through the interface library; tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cnf/save_set.h"
 
 #include <unordered_set>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving several configuration files all or nothing.
 //
 // While a cnf_save_set lives, the writers (write_main_cnf, write_msgs_cnf,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cnf/time_zones.h"
 
 #include <cstdio>

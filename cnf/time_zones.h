@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time zones of MAIN.CNF's time_zone: the named zones the "Time Zone"
 // menus offer, and the short form a zone is shown in (in the menu, in the
 // review of a save, in bcon-text diff).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XTRN.CNF reader, writer and free routine.
 #include "cnf/xtrn_cnf.h"
 

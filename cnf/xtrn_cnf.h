@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XTRN.CNF: the global swap list, external editors, program sections,
 // external programs (doors) and timed events, held in xtrn_cfg.
 #pragma once

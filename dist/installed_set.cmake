@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the EXEC and UTIL sets of the installed distribution set (run by
 # cmake --install, see CMakeLists.txt): a script per program that runs the
 # installed program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS-style file and process services on a POSIX host.
 //
 // Paths stay in their DOS form everywhere above this layer (backslashes, drive

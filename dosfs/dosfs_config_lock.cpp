@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration lock: an OFD write lock on the whole lock file of the
 // control directory, taken without blocking and retried with short sleeps
 // until the caller's wait is over.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration lock of a control directory.
 //
 // Every program of the suite (bcon, bcon-text, the installer) holds it while

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handles: open with sharing modes, read, write, seek, size, flush, close,
 // record locks and file dates.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared helpers of the dosfs implementation files. Not for use outside dosfs/.
 #pragma once
 

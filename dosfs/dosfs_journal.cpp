@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The journal of a set of replacements: written whole (a flushed temporary
 // renamed into place), read back by the next program after a crash.
 #include "dosfs/dosfs_journal.h"

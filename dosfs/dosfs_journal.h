@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing several files all or nothing, through a journal.
 //
 // A set of replacements (each one of dosfs_replace.h) is made visible

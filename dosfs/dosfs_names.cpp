@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Name operations, attributes and directory search.
 #include "dosfs/dosfs.h"
 #include "dosfs/dosfs_internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Errors, the drive map, DOS path translation and DOS wildcards.
 #include "dosfs/dosfs.h"
 #include "dosfs/dosfs_internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child processes: start a program without a shell and wait for it.
 #include "dosfs/dosfs.h"
 #include "dosfs/dosfs_internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writer that replaces whole files (rules in dosfs_replace.h).
 #include "dosfs/dosfs_replace.h"
 

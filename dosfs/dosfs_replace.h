@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one writer of the suite: replaces a whole file so that a crash, a full
 // disk or a refused permission at any moment loses nothing.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: CHAT.CNF reader and writer.
 #include "cnf/chat_cnf.h"
 #include "fuzz/cnf_fuzz_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scratch control directory for the fuzz targets of MSGS.CNF, FILE.CNF
 // and the message base open path: made once per process, removed at exit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scratch directory for the fuzz targets of MAIN.CNF, NODE.CNF, XTRN.CNF
 // and CHAT.CNF: made once per process, removed at exit. Each input is
 // written there as the file, read through the reader's own open, and when it

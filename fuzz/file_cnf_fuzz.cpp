@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: FILE.CNF of any content is read, its image built and read
 // back, and freed (cnf2_fuzz::image_round_trip).
 #include "cnf/file_cnf.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: MAIN.CNF reader and writer.
 #include "cnf/main_cnf.h"
 #include "fuzz/cnf_fuzz_support.h"

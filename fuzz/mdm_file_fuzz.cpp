@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the modem definition file reader with INCLUDE, the
 // modem type index, and the export of what was read.
 //

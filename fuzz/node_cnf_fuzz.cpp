@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: NODE.CNF reader and writer.
 #include "cnf/node_cnf.h"
 #include "fuzz/cnf_fuzz_support.h"

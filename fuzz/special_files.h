@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a fuzz target puts where the file under test belongs, besides the
 // input as a regular file: a named pipe, a device, a directory (each must be
 // refused at once, never waited on or read), or the input as a file that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: bcon-text's import of any JSON text into a default BBS. The
 // document is checked (nothing may crash, leak or hang); one that passes is
 // imported for real and must then be accepted there too (a save may fail: a

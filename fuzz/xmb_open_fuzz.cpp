@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: a message base header file of any content goes through the
 // open path and the status update. A header that is not a base must be left
 // byte for byte; an accepted one keeps every byte but the three limits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: XTRN.CNF reader and writer. A start-up directory loses
 // one trailing backslash at each reading, so only the sizes of two saves
 // must agree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installer's file operations.
 #include "installer/fileops.h"
 

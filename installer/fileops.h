@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installer's file operations: making directories, opening with a retry
 // on sharing conflicts, copying an archive with a progress box, and running
 // the archiver. Each reports its own failure on the screen and returns a

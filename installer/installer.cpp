@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installer: start-up, the main menu "Brindlemar Multinode BBS
 // Installation", the disk menus, the path fields, the disk prompt and the
 // installation steps.

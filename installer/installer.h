@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installer: its settings, the file sets of the two distribution disks,
 // the main menu "Brindlemar Multinode BBS Installation" with the disk menus
 // and path fields, and the installation itself.

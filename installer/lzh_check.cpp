@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scanning LZH member headers (levels 0 to 3).
 //
 // Common start of a header: level 0 and 1 begin with the header size (u8,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A look at an LZH archive before it is handed to the archiver: every
 // member header must be complete, its data must lie inside the file, the
 // end mark must be there, and no member may name a path outside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // installer: puts a Brindlemar BBS tree on this machine from the
 // distribution set.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Putting an extracted file set in place (see placing.h).
 #include "installer/placing.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Putting an extracted file set in place. The archiver extracts a set into
 // a staging directory inside the directory the set belongs in; once every
 // member is there with its size, each file is moved into place:

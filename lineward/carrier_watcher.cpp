@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watcher thread of lineward. See carrier_watcher.h.
 
 #include "lineward/carrier_watcher.h"

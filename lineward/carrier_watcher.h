@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watcher thread: sleeps until the BBS changes the status word, and tells
 // lineward's main loop through an eventfd when the carrier is gone.
 //

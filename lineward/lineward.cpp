@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lineward: carrier-watch wrapper for doors. See lineward.h for the model.
 //
 // The program waits in poll() on a signalfd that carries SIGCHLD and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lineward: runs a door for a caller and ends it when the caller's carrier is
 // lost.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screen/attr_style.h"
 
 namespace {

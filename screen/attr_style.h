@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PC text attributes to terminal colours and video attributes.
 //
 // Colour terminals get one colour pair per combination of foreground and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the cell model needs from a display backend (internal to screen/).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CP437 character set: one 256-entry table from the PC's character bytes
 // to Unicode, its inverse for keyboard input, and plain ASCII stand-ins for
 // terminals whose locale cannot show Unicode.

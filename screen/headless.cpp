@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless backend: input from a script, a fake clock, and read-back of
 // the cells. Nothing here sleeps: a wait for input takes the next scripted
 // event at once, and a wait with nothing scripted advances the fake clock.

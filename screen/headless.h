@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless display backend: scripted input, a settable clock and full
 // read-back of the cell screen, so that whole screens can be tested without a
 // terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal input bytes to BIOS key codes and mouse events.
 //
 // The terminal backend reads the tty itself and decodes here, so that every

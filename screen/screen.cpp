@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cell model and the dispatch to the active display backend.
 #include <poll.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual PC text screen and the display backends that present it.
 //
 // The screen is the source of truth: 80 columns by 25..50 rows of cells, each

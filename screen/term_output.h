@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes the terminal backend sends: a differ between the cell model and
 // a shadow of what the terminal shows.
 //

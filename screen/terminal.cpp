@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal display backend.
 //
 // Output: term_output keeps a shadow of what the terminal shows and sends

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up what the demo needs on a fresh Debian machine, builds bcon, mkbbs,
 # lineward and bcon-text, makes a ready-made demo BBS in demo/ (once) and
 # starts bcon on it.

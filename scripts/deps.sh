@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages a command needs, when any of them is missing.
 # Safe to run again: it does nothing when all are there.
 #   deps.sh demo   what scripts/demo.sh needs: a plain build of the programs

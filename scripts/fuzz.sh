@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target for SECONDS (default 5), each seeded with the files
 # of a fresh default BBS; FUZZ_JOBS targets at once (default: all of them).
 # An input that takes longer than 10 seconds (a reader that waits or reads

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Two editors at once, by hand: runs bcon-text imports against one BBS
 #   1. two imports at once, RUNS times (each changes all six files, --force so
 #      that both go through): every end state must be one document or the other;

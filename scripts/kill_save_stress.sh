@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kill -9 of real saves, a few hundred times: bcon-text imports one of two
 # versions of a BBS's configuration (every file saved through the safe
 # writer), is killed at a random moment, then a read of every file (bcon-text

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package twice from the same sources, in two directories
 # of different names, and compares the results byte for byte. Run by hand
 # (two whole builds): bash scripts/reproducible_deb.sh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything and runs every test: a plain build, a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
 # fuzz target. Build trees go to build/ below the project.

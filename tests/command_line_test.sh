@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every program of the suite answers --help, -h, --version and an unknown
 # option the same way: the usage on standard output with status 0, the
 # version with its copyright and licence with status 0, the usage (or where

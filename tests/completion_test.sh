@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Bash completion of the five programs, as bash-completion runs it: the
 # verbs and options each program's usage names, switches, control
 # directories where a directory is wanted, the door's command for lineward.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package: dpkg-buildpackage builds it from a copy of the source
 # tree, as a packager does (dpkg-buildpackage -us -uc -b); lintian --pedantic
 # finds nothing in it; its control fields, its contents (the programs under

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What a sysop meets first, in a real terminal (tmux):
 #  - a mistyped or missing control directory: one line on standard error,
 #    before any screen, from bcon and bcon-text alike;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # cmake --install into a temporary prefix: the programs (the generic names
 # with the suite's prefix), the help files, the manual pages and the
 # distribution set land where a Linux admin looks for them; bcon run from

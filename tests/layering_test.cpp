@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each layer uses only the layers below it:
 //
 //   programs   bcon/bcon.cpp, bcon/main.cpp, installer/, lineward/, tools/, ...

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The manual pages: mandoc -Tlint finds nothing to say about any of them;
 # each has EXAMPLES, FILES and SEE ALSO, whose SEE ALSO names every other
 # program of the suite; the pages of the programs that take the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every whole program writes its files safely: a full standard output, a
 # file-size limit, a full file system (a small tmpfs, as root), a file of
 # another owner, a file behind a symbolic link, and mkbbs over a BBS.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # bcon and the installer in terminals of every common size (tmux):
 #  - 80x24: everything but the bottom key line shows, the title line names
 #    F1 and ESC; a menu, an edit, a save;

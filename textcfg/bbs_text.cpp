@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textcfg/bbs_text.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole configuration of a BBS as text: loading every file of a control
 // directory (and the node directories MAIN.CNF lists) with the readers bcon
 // uses, the JSON document made of them, checking, and importing a document

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bcon-text: the configuration of a BBS as text. Exports every
 // configuration file as JSON, checks the files, and imports JSON through the
 // writers bcon uses.

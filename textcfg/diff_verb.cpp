@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textcfg/diff_verb.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bcon-text diff: the field-level differences between two versions of a
 // configuration, in the form of bcon's review at "Save Changes".
 #pragma once

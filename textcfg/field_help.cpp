@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textcfg/field_help.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the one-line description of a field of the document comes from: the
 // help entry of the bcon menu row that edits it.
 #pragma once

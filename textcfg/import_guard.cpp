@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textcfg/import_guard.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What keeps an import from undoing other people's work: the configuration
 // lock around every verb, the fingerprints an export records of the files
 // it read (checked before an import overwrites them), and the check of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textcfg/json_stream.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a JSON document as a stream of events, a piece at a time, so that
 // a document of any size is read in bounded memory and any nesting is read
 // without recursion. Errors are told in plain words with the line and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textcfg/json_walkers.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walkers over the configuration images: one writes JSON text as it
 // walks, one reads a JSON stream into an image, checking every value as the
 // editors check them, and one checks an image read from its file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What check and import find wrong, one line each: the file, where in it
 // (an offset in the file and/or the field's place in the document) and what.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textcfg/schema.h"
 
 #include <string>

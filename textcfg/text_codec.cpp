@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textcfg/text_codec.h"
 
 #include <cstdint>

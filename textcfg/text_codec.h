@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text of the configuration files as UTF-8 and back. The files hold CP437:
 // 0x20-0x7E are ASCII, 0x80-0xFF the PC's letters, signs and box pieces,
 // and 0x01-0x1F and 0x7F stay the control characters they are (Ctrl-A codes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // helpc: compiles help source files (*.hlp) into the help index and data
 // files that the help window reads.
 //

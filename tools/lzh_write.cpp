@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing LZH archives with level-2 headers and stored members.
 //
 // Level-2 member header (little-endian):

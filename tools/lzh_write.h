@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing LZH archives: level-2 headers, members stored without compression
 // ("-lh0-"), directories as "-lhd-" entries. Any LZH extractor reads them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mkbbs: writes a fresh BBS tree with a default configuration.
 //
 //   mkbbs [--replace] [--sample-doors] <target dir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mklzh: writes an LZH archive of stored members.
 //
 //   mklzh [--mtime SECONDS] <archive> <member>=<host path> ...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console driver: characters straight onto the cell screen with the
 // console attribute, its own cursor, a scrolling window, a few control
 // characters and a subset of ANSI escape sequences; keys as BIOS key codes

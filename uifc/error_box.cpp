@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "uifc/error_box.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error box: where an operation failed (source line, module, action,
 // object, access value), over the work area, until a key is pressed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start and end of the interface library, the screen frame (title line with
 // clock, backdrop, bottom key line), the pop-up notice, the screen-save slots
 // of the windows and small console services.

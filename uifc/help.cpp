@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Context help: the full-width help window for the help key in force.
 //
 // The help files are plain host files (their paths are set by the program at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // input_field and edit_line: the one-line entry box and its line editor.
 #include "uifc/input_field.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // input_field: a one-line framed box with a prompt in which the user types or
 // edits one value; edit_line: the line editor it runs, usable on its own at
 // the console cursor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // list_menu: the framed selection list of the interface library.
 //
 // The window is composed in one cell buffer and written with one rectangle

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // list_menu: the framed, titled, scrollable selection list of the interface
 // library. The same call serves as a menu, an editable list (insert, delete,
 // get and put items), a Yes/No prompt and a one-button message box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-button message box, and a framed box for a longer message.
 #include <algorithm>
 #include <string>

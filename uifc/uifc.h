@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The base of the interface library: the console driver, the screen frame
 // (title line with clock, backdrop, bottom key line), the pop-up notice, the
 // one-button message box, the state that the widgets share (colours, window

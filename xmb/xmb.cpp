@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message base header and status routines.
 #include "xmb/xmb.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message bases of the XMB format: the part bcon needs.
 //
 // A message base is a set of files sharing one base path (directory and name

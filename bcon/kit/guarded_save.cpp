@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bcon/kit/guarded_save.h"
 
 #include <string>

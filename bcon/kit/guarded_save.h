@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and saving the configuration while other programs (a second bcon,
 // bcon-text import, the installer) may change it too.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The services every editor of bcon shares.
 #include "bcon/kit/kit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The services every editor of bcon shares: help keys, the option list, the
 // save prompt and leaving an area, Yes/No questions, internal codes, scoped
 // guards for `changes` and `window_level`, the error report, the orderly

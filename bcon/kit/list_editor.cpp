@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list editor of list_editor.h.
 #include "bcon/kit/list_editor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One list editor for every list of records: Enter edits the record under
 // the highlight, Ins inserts (at the highlight, or appends on the blank last
 // line) while the list is below its limit, Del deletes, F5 copies the record

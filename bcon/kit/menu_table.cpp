@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu engine and the row kinds of menu_table.h.
 #include "bcon/kit/menu_table.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menus as tables. A menu is declared as a list of rows, one per line of the
 // menu: its label, the value shown after it, what Enter does and the help key
 // of that action. run_menu fills opt_list from the rows in the menu's column

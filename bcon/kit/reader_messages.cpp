@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bcon/kit/reader_messages.h"
 
 const reader_messages bcon_reader_messages = {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts bcon's readers print when a configuration file cannot be read.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The requirement string editor: the menu "<name> Requirements", the lists
 // and fields that build one condition, and the rewriting that keeps a long
 // requirement within the 40 characters of its field.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The requirement string editor: one editor for every "requirements" field of
 // the configuration (at most 40 characters). The operator types the string or
 // builds it condition by condition; a text longer than 29 characters is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bcon/kit/save_review.h"
 
 #include "bcon/kit/kit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Save Changes" with a review: F2 at the question lists what the save would
 // write, field by field, against the files on disk.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every area and every list of records does alike, run over each of
 // them: leaving an area with a save that fails keeps the edits and stays;
 // ESC on "Save Changes" stays; a list at its limit offers no insert; a

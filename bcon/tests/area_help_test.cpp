@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // F1 in the area editors finds the help texts compiled at build time, and
 // the top menu starts the editors with their files loaded.
 #include <gtest/gtest.h>

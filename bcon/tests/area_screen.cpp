@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bcon/tests/area_screen.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixture for the area editors: a headless screen with the bcon shell set
 // up, over a fresh default BBS in a temporary directory, with MAIN.CNF,
 // XTRN.CNF, CHAT.CNF, MSGS.CNF and FILE.CNF loaded as the top menu loads them; and small key and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Chat Features": gurus, chat action sets and their actions, channels and
 // sysop chat pagers on the headless screen, the references between them, and
 // the CHAT.CNF they save.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # bcon in a real terminal (tmux) on a default BBS: add a command shell and
 # save, change a toggle of the system settings and save, and check MAIN.CNF
 # and its backup MAIN.CNB on disk after each save.

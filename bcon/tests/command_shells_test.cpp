@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Command Shells": the list with insert, delete, copy and paste, the menu
 // of one shell, the save prompt and the bytes of MAIN.CNF written.
 #include <gtest/gtest.h>

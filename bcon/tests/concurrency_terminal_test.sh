@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Two editors at once, in real terminals (tmux): two bcon sessions on one BBS
 # that save the same area, and bcon open while bcon-text import changes the
 # file. The second saver is told which file changed and chooses.

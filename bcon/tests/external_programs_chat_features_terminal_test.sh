@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # bcon in a real terminal (tmux) on a default BBS: add a program section with
 # a program and an external editor and save; add a chat channel and save; and
 # check XTRN.CNF, CHAT.CNF and their backups on disk after each save.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "External Programs": the menu and its save step, the fixed events and the
 // timed events with their clipboard, days menu and time parsing.
 #include <gtest/gtest.h>

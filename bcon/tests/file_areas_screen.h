@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixture of the file area editors: the area fixture (which loads
 // FILE.CNF beside MAIN.CNF) with empty clipboards and directories made on
 // save.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # bcon in a real terminal (tmux) on a default BBS: add a file library with a
 # directory, a viewable file type and a text file section, saving after each,
 # and check FILE.CNF, its backup FILE.CNB and the directories made on disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "File Areas": the library list with its references from the directories,
 // a library's menu and directory list, a directory's menu, toggles and
 // advanced options, cloning, and FILE.CNF with the directories it makes.

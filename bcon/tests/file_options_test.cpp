@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "File Options": the transfer settings with their limits, leech detection,
 // the file type lists, the protocol list and the alternate paths, saved in
 // FILE.CNF.

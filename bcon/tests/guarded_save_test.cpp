@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving while other programs change the configuration: a file changed
 // since the area was read is named and the sysop chooses; an area that
 // writes two files writes both or neither; a held lock is named and keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bcon/tests/help_file_io.h"
 
 #include <sys/stat.h>

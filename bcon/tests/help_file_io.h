@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers the help tests share: temporary directories, whole-file
 // reads and writes, running the help compiler, and reading compiled help.
 #pragma once

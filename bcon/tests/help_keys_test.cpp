@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every help key the program sets has a text in the built help files, and
 // that text fits the help window.
 //

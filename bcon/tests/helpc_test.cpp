@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help compiler: byte layout of the files it writes, and the mistakes in
 // help sources that must stop the build.
 #include <gtest/gtest.h>

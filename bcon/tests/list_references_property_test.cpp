@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whatever the list editors leave in the records, the whole suite takes it:
 // random inserts, deletes, copies, pastes and reference choices through the
 // lists on the headless screen (seeded and bounded), then the files are

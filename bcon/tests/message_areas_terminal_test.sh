@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # bcon in a real terminal (tmux) on a default BBS: in "Message Areas" add a
 # group and a sub-board in it, lower the sub-board's maximum number of
 # messages and save; then check MSGS.CNF, its backup MSGS.CNB, the new

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Message Areas" and "Message Options": the references by index that follow
 // inserted and deleted groups and sub-boards, the group and sub-board lists
 // and menus on the headless screen, data deletion and pointer clearing, the

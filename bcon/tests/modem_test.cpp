@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modem definition files (reading with INCLUDE, import, export, the
 // type index) and the "Modem Configuration" menu with its sub-menus.
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # bcon in a real terminal (tmux) on a default BBS: in Networks add a QWK hub
 # with one networked sub-board and a FidoNet system address, save, and check
 # MSGS.CNF and its backup MSGS.CNB on disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Networks": QWK hubs with their call-out schedules and networked
 // sub-boards, the sub-board choice, FidoNet addresses and options, PostLink
 // hubs, Internet NetMail, and the MSGS.CNF that "Save Changes" writes.

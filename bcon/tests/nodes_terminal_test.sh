@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # bcon in a real terminal (tmux) on a default BBS: add a node, open it,
 # configure its modem from a modem type, change a control string and save;
 # then check MAIN.CNF, the new node's NODE.CNF and its backup NODE.CNB.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Nodes": the node list with its immediate writes (insert, delete, paste),
 // the node-number correction, the node menu and its sub-menus, and the
 // control directory that, once saved, moves where the files are read.

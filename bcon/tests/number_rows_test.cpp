@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A number row that names its field takes its limits from the field's
 // input (cnf/field_inputs.h): run on the headless screen for every number
 // field typed as digits, the row stores the walk's maximum and nothing above

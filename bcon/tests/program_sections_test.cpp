@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "External Programs": the program sections with their programs, the
 // external editors and the global swap list, on the headless screen, and the
 // XTRN.CNF they save.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The requirement string editor: the rewriting into the short notation, and
 // the menu driven with keys on the headless screen.
 #include <gtest/gtest.h>

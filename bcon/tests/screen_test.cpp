@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell's screens on the headless backend: title frame, "Configure",
 // Chat Features, the exit and save prompts, the error box, and whole runs of
 // the program that end through bail.

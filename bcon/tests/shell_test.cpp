@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell's pure services: command line, internal codes, text conversions,
 // the error action words and where the help files are looked for.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # bcon started away from the BBS, in a real terminal (tmux):
 # - from a home directory on the BBS's control directory by its host path:
 #   bcon works from where the node directories are found (and says so in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where bcon works from: the control directory as given and the directory
 // the configuration's relative paths are taken from, for bcon started in
 // and away from a default BBS (whose node directory MAIN.CNF names as

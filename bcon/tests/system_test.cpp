@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The System area on the headless screen: "System Configuration" and its
 // sub-menus driven by keys over a default BBS, with the screen lines and the
 // bytes of the saved MAIN.CNF checked.

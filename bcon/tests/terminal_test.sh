@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # bcon in a real terminal (tmux): start-up screen, context help, the exit
 # prompt and its exit code; then the exits that happen before the screen is
 # set up (usage text, no terminal).

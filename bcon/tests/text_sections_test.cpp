@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Text File Sections": the list with insert, delete, copy and paste, the
 // menu of one section, and FILE.CNF with the section directories it makes.
 #include <gtest/gtest.h>

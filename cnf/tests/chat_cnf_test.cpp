@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CHAT.CNF byte for byte: the five lists, truncation, the end-of-file rule.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared routines: path helpers, addresses, flag and day sets, the
 // string rule, the field reader's short-read and end-of-file rules, counted
 // lists, opening with sharing and retries, and the safe save.

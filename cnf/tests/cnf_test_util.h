@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the configuration file tests: a temporary control directory,
 // a reporter that records everything, file bytes built independently of the
 // writers, and file access through the host.

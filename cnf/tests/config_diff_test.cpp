@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The differences between two images of each file, as F2 at "Save Changes"
 // lists them: a changed field, an added record, a removed record, and a
 // record inserted in front that changes nothing else.

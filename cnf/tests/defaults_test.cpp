@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default BBS tree and the forced save over it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

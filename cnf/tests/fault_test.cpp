@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving under failure: a write, flush or close that fails at any point
 // leaves the previous file and its backup exactly as they were and reports
 // the error; a file held by another process is reported as access denied

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FILE.CNF: layout byte for byte, round trips, corrections, directory
 // grouping, short and damaged files, directories made on writing, failed
 // writes.

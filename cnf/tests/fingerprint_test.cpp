@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fingerprints tell a changed file from the one a program read.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MAIN.CNF byte for byte: layout, round trip, corrections, checks, truncation
 // and the data directory tree.
 #include <gtest/gtest.h>

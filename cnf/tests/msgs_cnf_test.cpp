@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MSGS.CNF: layout byte for byte, round trips, corrections, short and
 // damaged files, directories and message bases made on writing, and failed
 // writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the MSGS.CNF and FILE.CNF tests: a scratch control
 // directory on a mapped drive, a reporter that records everything, and a
 // byte builder that spells out expected file contents independently of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NODE.CNF byte for byte: layout, result codes, checks, truncation, the
 // shared control directory and where the file is written.
 #include <gtest/gtest.h>

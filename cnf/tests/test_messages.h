@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader message set for tests, fuzz targets and benchmarks: the same
 // forms the program prints, so that tests see the offsets and paths.
 #pragma once

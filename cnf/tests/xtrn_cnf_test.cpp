@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XTRN.CNF byte for byte: the five lists, start-up directories, grouping of
 // programs by section, truncation.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The distribution set as built: every archive passes lhasa's CRC test and
 # extracts to what it was made from (lhasa run by its own name: 'lha' may be
 # another archiver).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The distribution set is the same byte for byte from every build of the
 # same sources: each archive, made again by mklzh from its own members after
 # their files got other times and the modes another umask gives, is the

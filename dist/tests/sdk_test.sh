@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The door programmer's kit: its example publishes node 1's carrier bit and
 # clears it a second later; a door run meanwhile through lineward with the
 # address the example printed is ended then, and lineward exits with 0.

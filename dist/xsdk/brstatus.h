@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* brstatus.h: publishing the per-node status word that lineward watches.
  *
  * The BBS keeps one 16-bit word per node in a shared-memory file (by default

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* statdemo: publishes node 1's carrier bit for a while, the way a BBS does.
  *
  *   statdemo [seconds]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration lock: exclusive between programs, the holder's line,
 // the wait, a killed holder, and a file system without locks.
 #include "dosfs/dosfs_config_lock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Directory search with wildcards and attribute filters.
 #include "dosfs/dosfs.h"
 #include "dosfs/tests/test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading, writing, seeking, sizes, flushing, closing, file dates and the
 // fault-injection hooks.
 #include "dosfs/dosfs.h"

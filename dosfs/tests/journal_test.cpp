@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sets of replacements through the journal: all or nothing when the program
 // is killed at any step, and what the next program does and says.
 #include "dosfs/dosfs_journal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rename, delete, directories, links and attributes.
 #include "dosfs/dosfs.h"
 #include "dosfs/tests/test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening with sharing modes, and record locks, within one process and
 // against a second process.
 #include "dosfs/dosfs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Root on a tree that another user (the BBS user, uid 4000) can write: what
 // that user plants there (journals, leftovers, links, lock files, pipes) is
 // data, never an instruction. A victim directory outside the tree must stay

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS path to host path translation.
 #include "dosfs/dosfs.h"
 #include "dosfs/tests/test_support.h"

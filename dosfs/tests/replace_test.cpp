@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writer that replaces whole files: contents, owner and mode, links,
 // refusals, failures, and a crash at every one of its steps.
 #include "dosfs/dosfs_replace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting a child program and waiting for it.
 #include "dosfs/dosfs.h"
 #include "dosfs/tests/test_support.h"

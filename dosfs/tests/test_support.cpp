@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dosfs/tests/test_support.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared fixture of the dosfs tests: a temporary tree with drives C: and D:
 // mapped into it, and a helper that holds files open from a second process.
 #pragma once

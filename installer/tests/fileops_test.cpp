@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file operations: the copy's pieces and percentages, the copy itself,
 // directories, and the archive check before extraction.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "installer/tests/install_fixture.h"
 
 #include <sys/stat.h>

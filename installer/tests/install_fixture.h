@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixture for the installer's tests: a temporary directory with a small
 // distribution set of our own (the seven archives, written with the LZH
 // writer of tools/), the installer run on the headless screen, and helpers

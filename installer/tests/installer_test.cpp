@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installer on the headless screen: the target argument, the main menu
 // and disk menus, the installation over a small distribution set, the disk
 // prompt, and the failures that return to the main menu.

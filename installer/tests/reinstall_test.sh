@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installer run again over the BBS it installed, in a real terminal: it
 # says the target holds a BBS and turns the default configuration off; the
 # configuration stays, the text files it replaces are copied first, and the

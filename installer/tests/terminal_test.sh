@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole installation in a real terminal (tmux): the installer from the
 # build tree with the distribution set beside it, a target on a mapped drive
 # under a temporary directory, bcon on the new tree and back, the closing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lineward/tests/fake_bbs.h"
 
 #include <fcntl.h>

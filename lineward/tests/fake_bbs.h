@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small stand-in for the BBS side of lineward: it creates the status file
 // and publishes status words in it the way a BBS does, through a shared
 // mapping of the file, waking the waiters on the word after each change.

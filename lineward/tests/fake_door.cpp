@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in door for the lineward tests and benchmark.
 //
 //   lineward_fake_door loop PIDFILE             runs until a signal ends it

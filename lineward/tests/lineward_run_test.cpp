@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lineward program as the BBS runs it: a fake BBS publishes the status
 // word, a fake door loops or ends, and the tests look at lineward's exit
 // status, what it printed, and which processes are left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lineward/tests/lineward_runner.h"
 
 #include <fcntl.h>

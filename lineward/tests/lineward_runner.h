@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting the lineward program from tests and benchmarks, and waiting for it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lineward with a fallback interval of an hour: in the tests, a door that
 // ends soon after the carrier bit clears was ended by the BBS's wake, not by
 // lineward's own periodic read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lineward's parts one by one: the watch address, INTRBRBS.DAT, the status
 // file and the interpreter's argument list.
 #include <gtest/gtest.h>

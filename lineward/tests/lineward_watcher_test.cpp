@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watcher thread and the mapping it sleeps on, inside the test process:
 // which words can be slept on, the value the sleep expects, the BBS's wake,
 // a BBS that does not wake, stopping, and a status file that shrinks.

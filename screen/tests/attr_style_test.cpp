@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PC attributes to terminal colours and video attributes.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CP437 table and its ASCII stand-ins.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless backend: scripted input, fake clock, read-back.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The raw-byte input decoder: keys of the common terminals, UTF-8 input,
 // mouse reports, and the handling of incomplete sequences.
 #include <gtest/gtest.h>

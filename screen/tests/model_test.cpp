@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cell model: cells, rectangles, scrolling, cursor.
 #include <gtest/gtest.h>
 

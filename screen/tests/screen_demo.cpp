@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small program for trying the terminal backend by hand or under tmux:
 // draws boxes, the whole character set and the colour attributes, and shows
 // the BIOS code of every key and the mouse state. F2 runs a child program

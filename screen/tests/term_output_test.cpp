@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal output differ, byte for byte: what one changed cell, a moved
 // highlight or an attribute change costs on the wire, and that nothing is
 // reset after an update.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The terminal backend in a real terminal (tmux): keys sent the way tmux and
 # other terminals send them must arrive as the right BIOS codes, mouse
 # reports as releases and drags (also on a centred screen in a wider terminal),

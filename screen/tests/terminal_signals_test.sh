@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The terminal backend under tmux, in the situations a sysop meets by
 # accident: a burst of keys (a paste), a stop from outside (SIGSTOP, then
 # `fg` in the shell), and a window too small for the screen.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers for tests that drive a program in a real terminal under tmux.
 # Each test gets its own tmux server (socket) so tests can run in parallel.
 

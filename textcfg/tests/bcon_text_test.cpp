@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bcon-text: text codec, export/import round trips, check and refused imports.
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What keeps an import from undoing other work: the fingerprints of the
 // export, the check of the directories a document needs, the configuration
 // lock. Each refused import writes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One limit for each number: the largest value bcon's input takes (the
 // width and ceiling its menu rows take from cnf/field_inputs.h), the largest
 // check (and so import) accepts and the schema's maximum agree for every

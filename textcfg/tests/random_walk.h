@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fills configuration images with random values that bcon's editors could
 // have stored, through the same walks that export and import use.
 #pragma once

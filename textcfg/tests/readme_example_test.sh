@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the worked example of the README's bcon-text section on a new BBS and
 # compares what it prints with the output the README shows.
 #   readme_example_test.sh README.md BCON_TEXT MKBBS

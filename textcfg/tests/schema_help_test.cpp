@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The schema's descriptions from bcon's help texts: the table of fields and
 // help entries, and the first sentences helpc takes from the help sources.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The verbs of bcon-text around one file: show (a file at any path as JSON,
 // git's textconv), restore (a backup put back, and undone the same way), and
 // the one-line usage errors of the command line.

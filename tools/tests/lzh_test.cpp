@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LZH writer: CRC, header bytes, and archives that the lhasa extractor
 // (run by its own name: 'lha' may be another archiver) tests and extracts
 // with the same contents, modes and dates.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console driver on the headless screen: writing, wrapping, scrolling,
 // control characters, the ANSI subset, keys and the idle wait.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and end of the library, the screen frame, the clock, the pop-up
 // notice, the screen-save slots and the small text services.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Context help: the index and data files, the lookup rules, the error texts,
 // the mark-up and the help window.
 #include <gtest/gtest.h>

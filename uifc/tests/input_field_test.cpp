@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // input_field and edit_line on the headless screen: the editing keys, the
 // character classes, the first-key rule of FIELD_EDIT, trimming and
 // `changes`, the masked echo, the box and the mouse.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // list_menu on the headless screen: geometry, colours, keys, paging with the
 // scroll marks, typed search, mouse, save slots and the inactive repaints.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-button message box.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interface library in a display that changes its size (the frame and
 // list_menu follow it) and with pasted keys (they reach an open input field
 // only).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message base header and status: creation, checks, updates, locks.
 #include <gtest/gtest.h>
 
