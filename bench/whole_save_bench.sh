@@ -67,11 +67,9 @@ timed() {
 pair() {  # label, reference files (space separated), work command...
     local label=$1 files=$2
     shift 2
-    local w=() r=() letter=A
+    local w=() r=()
     for ((i = 0; i < runs; ++i)); do
-        # The one-area save renames to A, B, A, ... so every save changes it.
-        letter=$([ $((i % 2)) = 0 ] && echo A || echo B)
-        w+=("$("${@//@L@/$letter}")")
+        w+=("$("$@")")
         # shellcheck disable=SC2086
         r+=("$(cp_sync $files)")
     done
@@ -92,8 +90,8 @@ printf 'configuration files: %d bytes (%.1f MB)\n\n' "$cnf_bytes" "$(echo "$cnf_
 printf '%-46s %9s %9s %8s\n' "work (reference: cp + sync of its files)" "work s" "cp+sync s" "ratio"
 pair "forced save (bcon . /f)" "$five" "$driver" force .
 pair "forced save, /s" "$five" "$driver" force . /s
-pair "one-area save (rename, Save, Yes)" "MSGS.CNF" "$driver" one-area . @L@
-pair "one-area save, /s" "MSGS.CNF" "$driver" one-area . @L@ /s
+pair "one-area save (rename, Save, Yes)" "MSGS.CNF" "$driver" one-area .
+pair "one-area save, /s" "MSGS.CNF" "$driver" one-area . /s
 pair "bcon-text import --all --force" "$six" timed "$tool" import --all --force . "$work/bbs.json"
 pair "bcon-text import --all --force --no-dirs" "$six" timed "$tool" import --all --force --no-dirs . "$work/bbs.json"
 

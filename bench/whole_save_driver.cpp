@@ -6,11 +6,11 @@
 //       what `bcon CTRL_DIR /f` does at its exit: the configuration lock,
 //       the five files read and written back (directories checked, message
 //       bases brought in line unless /s, /h)
-//   whole_save_driver one-area CTRL_DIR LETTER [/s] [/h]
+//   whole_save_driver one-area CTRL_DIR [/s] [/h]
 //       "Message Areas" with MAIN.CNF and MSGS.CNF read beforehand (not
 //       timed): the first sub-board of the first group renamed (the last
-//       character of its long name becomes LETTER), ESC out, "Save Changes"
-//       answered Yes, until the group list has been left
+//       character of its long name becomes A, or B when it is A), ESC out,
+//       "Save Changes" answered Yes, until the group list has been left
 //
 // Prints the seconds the timed part took. The screen is the headless one,
 // so no terminal output is part of the figure.
@@ -47,7 +47,7 @@ void keys(std::initializer_list<uint16_t> codes) {
 int usage() {
     std::fprintf(stderr,
                  "usage: whole_save_driver force CTRL_DIR [/s] [/h]\n"
-                 "       whole_save_driver one-area CTRL_DIR LETTER [/s] [/h]\n");
+                 "       whole_save_driver one-area CTRL_DIR [/s] [/h]\n");
     return 2;
 }
 
@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     const bool one_area = mode == "one-area";
     if (!one_area && mode != "force") return usage();
-    if (one_area && (argc < 4 || std::strlen(argv[3]) != 1)) return usage();
-    for (int i = one_area ? 4 : 3; i < argc; ++i) {
+    for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "/s") == 0) skip_dir_checks = true;
         else if (std::strcmp(argv[i], "/h") == 0) skip_status_update = true;
         else return usage();
@@ -90,8 +89,16 @@ int main(int argc, char** argv) {
     // Group 0, "Message Sub-boards...", its first sub-board, "Long Name".
     keys({KEY_HOME_CODE, KEY_ENTER_CODE, KEY_END_CODE, KEY_ENTER_CODE, KEY_HOME_CODE, KEY_ENTER_CODE,
           KEY_HOME_CODE, KEY_ENTER_CODE});
+    // A name that differs from what it is, run after run.
+    char letter = 'A';
+    for (const subboard* s : msgs_cfg.subs)
+        if (s->group == 0) {
+            const size_t n = strnlen(s->long_name, sizeof s->long_name);
+            if (n > 0 && s->long_name[n - 1] == 'A') letter = 'B';
+            break;
+        }
     keys({KEY_END_CODE, KEY_BS_CODE});
-    headless_type(std::string(argv[3]) + "\r");
+    headless_type(std::string(1, letter) + "\r");
     // Out of the sub-board menu, the list, the group menu and the group
     // list; "Save Changes": Yes.
     keys({KEY_ESC_CODE, KEY_ESC_CODE, KEY_ESC_CODE, KEY_ESC_CODE, KEY_HOME_CODE, KEY_ENTER_CODE});
